@@ -1,0 +1,1 @@
+#include "inventory/command_line.h"

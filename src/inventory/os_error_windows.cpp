@@ -1,0 +1,1 @@
+#include "inventory/os_error.h"

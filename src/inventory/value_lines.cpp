@@ -1,0 +1,1 @@
+#include "inventory/value_lines.h"

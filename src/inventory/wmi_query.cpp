@@ -1,0 +1,1 @@
+#include "inventory/wmi_query.h"
