@@ -1,0 +1,1 @@
+#include "submission/database_url.h"

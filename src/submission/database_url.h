@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace inventario {
+
+// The components of a URL as the WHATWG URL Standard serializes them (not percent-decoded).
+struct ParsedUrl {
+    std::string scheme; // lower-cased, without ":"
+    std::string username;
+    std::string password;
+    std::optional<std::string> host; // serialized; IPv6 in brackets; nullopt when none
+    std::optional<std::uint16_t> port;
+    std::string path;
+    std::optional<std::string> query;    // without "?"
+    std::optional<std::string> fragment; // without "#"
+};
+
+// Parses by the URL Standard's basic URL parser, no base; on failure the parser text, e.g.
+// "invalid port number".
+std::expected<ParsedUrl, std::string> parse_url(std::string_view input);
+
+// What a submission connects with.
+struct ConnectionOptions {
+    std::string host; // as in the URL (IPv6 in brackets), for messages
+    std::string connect_host; // what the client connects to (IPv6 without brackets)
+    std::uint16_t port = 3306;
+    std::optional<std::string> user;     // percent-decoded
+    std::optional<std::string> password; // percent-decoded
+    std::optional<std::string> database; // first path segment, percent-decoded
+    std::int64_t pool_min = 10;
+    std::int64_t pool_max = 100;
+    bool check_health = true;
+    bool reset_connection = true;
+    unsigned read_timeout_seconds = 60;
+    unsigned write_timeout_seconds = 60;
+};
+
+// The connection options of a database_url; on failure the URL text (the detail of a URL failure).
+std::expected<ConnectionOptions, std::string> parse_database_url(std::string_view url);
+
+} // namespace inventario

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace inventario {
+
+enum class SubmissionErrorKind { url, server, client, io, packet };
+
+// The one error value of a failed submission; detail is the kind's own text.
+struct SubmissionError {
+    SubmissionErrorKind kind;
+    std::string detail;
+
+    // The kind's label, " { ", the detail, " }".
+    std::string display_text() const;
+};
+
+// Wraps a URL parser text as a URL detail: "URL ParseError { " + text + " }".
+std::string url_parse_failure_text(std::string_view parser_text);
+
+} // namespace inventario

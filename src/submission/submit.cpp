@@ -1,0 +1,1 @@
+#include "submission/submit.h"

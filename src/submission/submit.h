@@ -1,0 +1,15 @@
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "main/device_record.h"
+#include "submission/submission_error.h"
+
+namespace inventario {
+
+// Stores the record as one new row of devices; every connection it opened is closed on return.
+std::expected<void, SubmissionError> submit_device_record(const DeviceRecord& record,
+                                                          std::string_view database_url);
+
+} // namespace inventario
