@@ -16,6 +16,9 @@ struct CapturedOutput {
     int exit_status = 0;
 };
 
+// The folder that holds this program's own executable.
+std::expected<std::filesystem::path, Failure> own_executable_folder();
+
 // The executable that a bare program name starts: the program's own folder first, then the
 // platform's system folders and PATH; never the current directory. not_found if none holds it.
 std::expected<std::filesystem::path, Failure> find_program(std::string_view name);
