@@ -1,1 +1,112 @@
 #include "inventory/capacity.h"
+
+#include <cstddef>
+#include <limits>
+#include <utility>
+
+namespace inventario {
+
+namespace {
+
+// The exact sum in 128-bit two's complement, so that the saturated total depends only on the
+// values and not on where a running sum would have crossed a limit.
+class WideSum {
+public:
+    void add(std::int64_t value)
+    {
+        const std::uint64_t before = low_;
+        low_ += static_cast<std::uint64_t>(value);
+        high_ += (low_ < before ? 1 : 0) + (value < 0 ? -1 : 0);
+    }
+
+    std::int64_t saturated() const
+    {
+        constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        if ((high_ == 0 && low_ <= max) || (high_ == -1 && low_ > max)) {
+            return static_cast<std::int64_t>(low_);
+        }
+        return high_ < 0 ? std::numeric_limits<std::int64_t>::min()
+                         : std::numeric_limits<std::int64_t>::max();
+    }
+
+private:
+    std::uint64_t low_ = 0;
+    std::int64_t high_ = 0;
+};
+
+} // namespace
+
+std::optional<std::int64_t> parse_whole_number(std::string_view text)
+{
+    std::size_t pos = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        pos = 1;
+    }
+    if (pos == text.size()) {
+        return std::nullopt;
+    }
+    // The magnitude is gathered unsigned so that -9223372036854775808 fits.
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    std::uint64_t magnitude = 0;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (magnitude > (limit - digit) / 10) {
+            return std::nullopt;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (!negative || magnitude == 0) {
+        return static_cast<std::int64_t>(magnitude);
+    }
+    return -static_cast<std::int64_t>(magnitude - 1) - 1;
+}
+
+std::string format_capacity(std::int64_t bytes)
+{
+    std::size_t unit = 0;
+    std::int64_t number = bytes;
+    while (number > 1024 && unit < capacity_units.size() - 1) {
+        number /= 1024;
+        ++unit;
+    }
+    std::string figure = std::to_string(number);
+    figure += ' ';
+    figure += capacity_units[unit];
+    return figure;
+}
+
+std::expected<CapacitySummary, Stop> summarize_capacities(const std::vector<std::string>& lines,
+                                                          LineWriter& out)
+{
+    CapacitySummary summary;
+    WideSum total;
+    for (const std::string& line : lines) {
+        if (line.empty()) {
+            continue;
+        }
+        const std::optional<std::int64_t> value = parse_whole_number(line);
+        if (!value) {
+            if (auto written = out.write_line("No se puede convertir " + line + " en un entero.");
+                !written) {
+                return std::unexpected(std::move(written.error()));
+            }
+            continue;
+        }
+        if (!summary.list_text.empty()) {
+            summary.list_text += ", ";
+        }
+        summary.list_text += format_capacity(*value);
+        total.add(*value);
+    }
+    summary.total_text = format_capacity(total.saturated());
+    return summary;
+}
+
+} // namespace inventario

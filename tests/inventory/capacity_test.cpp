@@ -1,0 +1,214 @@
+#include "inventory/capacity.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace inventario {
+namespace {
+
+constexpr std::int64_t k_min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t k_max = std::numeric_limits<std::int64_t>::max();
+
+TEST(FormatCapacity, PicksTheUnitByStrictlyGreaterThan1024AndDropsRemainders)
+{
+    const struct {
+        std::int64_t bytes;
+        std::string figure;
+    } cases[] = {
+        {0, "0 B"},
+        {-5, "-5 B"},
+        {1, "1 B"},
+        {1024, "1024 B"},
+        {1025, "1 KB"},
+        {2047, "1 KB"},
+        {1048576, "1024 KB"},
+        {1049599, "1024 KB"},
+        {1049600, "1 MB"},
+        {1073741824, "1024 MB"},
+        {1074790399, "1024 MB"},
+        {1074790400, "1 GB"},
+        {8589934592, "8 GB"},
+        {500107862016, "465 GB"},
+        {1000204886016, "931 GB"},
+        {1099511627776, "1024 GB"},
+        {1100585369599, "1024 GB"},
+        {1100585369600, "1 TB"},
+        {2000398934016, "1 TB"},
+        {1126999418470399, "1024 TB"},
+        {1126999418470400, "1 PB"},
+        {k_max, "8191 PB"},
+        {-1025, "-1025 B"},
+        {k_min, "-9223372036854775808 B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(format_capacity(c.bytes), c.figure);
+    }
+}
+
+TEST(ParseWholeNumber, AcceptsOnlySignAndAsciiDigitsInRange)
+{
+    const struct {
+        std::string text;
+        std::optional<std::int64_t> value;
+    } cases[] = {
+        {"0", 0},
+        {"-0", 0},
+        {"+0", 0},
+        {"007", 7},
+        {"+1024", 1024},
+        {"-5", -5},
+        {"500107862016", 500107862016},
+        {"9223372036854775807", k_max},
+        {"-9223372036854775808", k_min},
+        {"00009223372036854775807", k_max},
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"18446744073709551616", std::nullopt}, // 2^64 would wrap to 0
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"--1", std::nullopt},
+        {"1-", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1 024", std::nullopt},
+        {"1,024", std::nullopt},
+        {"12.5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e9", std::nullopt},
+        {"abc", std::nullopt},
+        {"\xD9\xA1", std::nullopt},     // ARABIC-INDIC DIGIT ONE
+        {"\xEF\xBC\x91", std::nullopt}, // FULLWIDTH DIGIT ONE
+        {std::string("1\0"
+                     "2",
+                     3),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(parse_whole_number(c.text), c.value);
+    }
+}
+
+// Records the lines, and can fail from a chosen write on as a closed console would.
+class RecordingWriter : public LineWriter {
+public:
+    explicit RecordingWriter(std::size_t writes_before_failure = SIZE_MAX)
+        : writes_before_failure_(writes_before_failure)
+    {
+    }
+
+    std::expected<void, Stop> write_line(std::string_view line) override
+    {
+        if (lines.size() == writes_before_failure_) {
+            ++failed_writes;
+            return std::unexpected(
+                Stop{"console", Failure{FailureKind::io_error, 0, "write failed"}});
+        }
+        lines.emplace_back(line);
+        return {};
+    }
+
+    std::vector<std::string> lines;
+    int failed_writes = 0;
+
+private:
+    std::size_t writes_before_failure_;
+};
+
+std::string message_for(const std::string& line)
+{
+    return "No se puede convertir " + line + " en un entero.";
+}
+
+TEST(SummarizeCapacities, ListsFiguresTotalsAndReportsUnreadableLines)
+{
+    const struct {
+        std::vector<std::string> lines;
+        std::string list_text;
+        std::string total_text;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {{"500107862016", "", ""}, "465 GB", "465 GB", {}},
+        {{"500107862016", "1000204886016"}, "465 GB, 931 GB", "1 TB", {}},
+        {{"8589934592", "8589934592"}, "8 GB, 8 GB", "16 GB", {}},
+        {{"abc", "4294967296"}, "4 GB", "4 GB", {message_for("abc")}},
+        {{"-5", "1025"}, "-5 B, 1 KB", "1020 B", {}},
+        {{"+1024", "007"}, "1024 B, 7 B", "1 KB", {}},
+        {{}, "", "0 B", {}},
+        {{"", ""}, "", "0 B", {}},
+        {{"+", "-", "1 024", "12.5", "0x10", "1e9"},
+         "",
+         "0 B",
+         {message_for("+"), message_for("-"), message_for("1 024"), message_for("12.5"),
+          message_for("0x10"), message_for("1e9")}},
+        {{"9223372036854775808"}, "", "0 B", {message_for("9223372036854775808")}},
+        {{"-9223372036854775808"}, "-9223372036854775808 B", "-9223372036854775808 B", {}},
+        // The line is reported exactly as received, not trimmed here.
+        {{" 1 ", "2"}, "2 B", "2 B", {message_for(" 1 ")}},
+        {{"x", "1", "y"}, "1 B", "1 B", {message_for("x"), message_for("y")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.lines));
+        RecordingWriter out;
+        const auto summary = summarize_capacities(c.lines, out);
+        ASSERT_TRUE(summary.has_value());
+        EXPECT_EQ(summary->list_text, c.list_text);
+        EXPECT_EQ(summary->total_text, c.total_text);
+        EXPECT_EQ(out.lines, c.messages);
+    }
+}
+
+TEST(SummarizeCapacities, SaturatesTheTotalInsteadOfWrapping)
+{
+    const std::string max = "9223372036854775807";
+    const std::string min = "-9223372036854775808";
+    const struct {
+        std::vector<std::string> lines;
+        std::string total_text;
+    } cases[] = {
+        {{max, "1"}, "8191 PB"},
+        {{max, max, max}, "8191 PB"},
+        {{min, "-1"}, "-9223372036854775808 B"},
+        {{min, min}, "-9223372036854775808 B"},
+        {{max, min}, "-1 B"},
+        // The limits apply to the whole sum, so a sum that comes back into range is exact.
+        {{max, max, min, min}, "-2 B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.lines));
+        RecordingWriter out;
+        const auto summary = summarize_capacities(c.lines, out);
+        ASSERT_TRUE(summary.has_value());
+        EXPECT_EQ(summary->total_text, c.total_text);
+        EXPECT_TRUE(out.lines.empty());
+    }
+}
+
+TEST(SummarizeCapacities, ReturnsTheStopOfAFailedWriteAtOnce)
+{
+    const std::vector<std::string> lines{"1", "bad", "2", "worse", "3"};
+    for (const std::size_t good_writes : {0u, 1u}) {
+        SCOPED_TRACE(good_writes);
+        RecordingWriter out(good_writes);
+        const auto summary = summarize_capacities(lines, out);
+        ASSERT_FALSE(summary.has_value());
+        EXPECT_EQ(summary.error().message, "console");
+        EXPECT_EQ(summary.error().failure.kind, FailureKind::io_error);
+        EXPECT_EQ(summary.error().failure.message, "write failed");
+        // Nothing is written after the failed write.
+        EXPECT_EQ(out.failed_writes, 1);
+        EXPECT_EQ(out.lines.size(), good_writes);
+    }
+}
+
+} // namespace
+} // namespace inventario

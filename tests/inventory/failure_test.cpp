@@ -1,0 +1,31 @@
+#include "inventory/failure.h"
+
+#include <gtest/gtest.h>
+
+namespace inventario {
+namespace {
+
+TEST(FatalReport, CarriesStopMessageKindCodeAndText)
+{
+    const struct {
+        Failure failure;
+        std::string report;
+    } cases[] = {
+        {{FailureKind::not_found, 0, "program not found"},
+         "Error al obtener el model de computersystem: not found: program not found"},
+        {{FailureKind::os_error, 5, "Access is denied"},
+         "Error al obtener el model de computersystem: os error 5: Access is denied"},
+        {{FailureKind::invalid_data, 0, "not UTF-8"},
+         "Error al obtener el model de computersystem: invalid data: not UTF-8"},
+        {{FailureKind::io_error, 0, "pipe closed"},
+         "Error al obtener el model de computersystem: I/O error: pipe closed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        EXPECT_EQ(fatal_report(Stop{"Error al obtener el model de computersystem", c.failure}),
+                  c.report);
+    }
+}
+
+} // namespace
+} // namespace inventario
