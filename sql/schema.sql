@@ -1,0 +1,25 @@
+-- The table that inventario adds one row to per run. Load it into the database that the
+-- deployment's database_url names, as an account that may create tables:
+--   mariadb -u root -p inventario < sql/schema.sql
+--
+-- inventario needs no right but INSERT on this table. The account it logs in with, created once
+-- by the administrator with a password of their own in place of <password>:
+--   CREATE USER 'inventario'@'%' IDENTIFIED BY '<password>';
+--   GRANT INSERT ON inventario.devices TO 'inventario'@'%';
+
+CREATE TABLE devices (
+  id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT,
+  cpu_name TEXT NOT NULL,
+  memories_sizes TEXT NOT NULL,
+  total_memory TEXT NOT NULL,
+  sizes_string TEXT NOT NULL,
+  total_disk TEXT NOT NULL,
+  computersystem_model TEXT NOT NULL,
+  computersystem_name TEXT NOT NULL,
+  computersystem_username TEXT NOT NULL,
+  computersystem_manufacturer TEXT NOT NULL,
+  computersystem_systemtype TEXT NOT NULL,
+  user_name TEXT NOT NULL,
+  created_at DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (id)
+) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_unicode_ci;

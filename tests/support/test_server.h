@@ -1,0 +1,74 @@
+// Helpers for tests that talk to a database server: the MariaDB server that the test run starts
+// (fixture "mariadb", its settings in the file named by $INVENTARIO_TEST_SERVER) and the scripted
+// MySQL-protocol server (fixture "scripted_mysql", $INVENTARIO_SCRIPTED_SERVER). Failures throw
+// std::runtime_error, which GoogleTest reports as a failed test.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace inventario::testing {
+
+// The test run's MariaDB server. The admin account may do anything over TCP; the insert
+// account may only INSERT into database.devices (and into inventario_badcol.devices, whose table
+// lacks the column user_name, and into inventario_notable, which has no table devices); the nine
+// account has the insert account's rights on database.devices and at most 9 connections.
+struct TestServer {
+  std::string host;
+  int port = 0;
+  std::string admin_user;
+  std::string admin_password;
+  std::string database;
+  std::string insert_user;
+  std::string insert_password;
+  std::string nine_user;
+  std::string nine_password;
+};
+
+// Reads the server's settings from the file that $INVENTARIO_TEST_SERVER names.
+TestServer test_server();
+
+// A mysql:// URL for the server's host and port; user, password and database are
+// percent-encoded, and query (without the "?") is appended as given when not empty.
+std::string database_url(const TestServer& server, std::string_view user,
+                         std::string_view password, std::string_view database,
+                         std::string_view query = "");
+
+// Runs one statement as the admin account, on a connection of its own, and returns the rows of
+// its result (none for a statement without one). A NULL field throws: select
+// ISNULL(column) to look at one.
+std::vector<std::vector<std::string>> admin_query(const TestServer& server, std::string_view sql);
+
+// The number of connections that the server holds open for the account, not counting the admin's
+// own connection that asks.
+int open_connections(const TestServer& server, std::string_view user);
+
+// A connection closed by the client ends on the server a moment later: waits up to about two
+// seconds for open_connections to reach expected, and returns the last count seen.
+int wait_for_open_connections(const TestServer& server, std::string_view user, int expected);
+
+// Deletes every row of database.devices.
+void clear_devices(const TestServer& server);
+
+// The scripted MySQL-protocol server: one loopback port per scenario (see
+// scripted_mysql_server.py), read from the file that $INVENTARIO_SCRIPTED_SERVER names.
+int scripted_port(std::string_view scenario);
+
+// Where the scenario "recording" writes one log file per connection that it accepted. A test
+// removes the files (clear_scripted_log) before the case whose connections it then reads.
+std::filesystem::path scripted_log_dir();
+
+// Removes every connection log of the "recording" scenario.
+void clear_scripted_log();
+
+// The connections that "recording" accepted since the last clear, in accept order, each as the
+// list of what the client sent: "LOGIN user=<name> database=<name>" first, then one entry per
+// command, such as "COM_PING", "COM_QUERY <text>", "COM_STMT_PREPARE <text>",
+// "COM_STMT_EXECUTE <parameters>", "COM_RESET_CONNECTION", "COM_QUIT". Waits up to about two
+// seconds for the server to finish with connections that the client has already closed; one
+// still open after that ends its list with the entry "STILL OPEN".
+std::vector<std::vector<std::string>> scripted_connections();
+
+}  // namespace inventario::testing
