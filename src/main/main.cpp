@@ -1,4 +1,6 @@
+#include "main/run.h"
+
 int main()
 {
-    return 0;
+    return inventario::run_program();
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "inventory/failure.h"
+#include "inventory/line_writer.h"
+
+namespace inventario {
+
+enum class OutputStream { standard_output, standard_error };
+
+// The process's standard streams, written and read as whole lines of UTF-8 text. A stream the
+// process does not have drops what is written to it and reads as ended input.
+class Console final : public LineWriter {
+public:
+    Console();
+    ~Console() override;
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Writes the line and a line feed on standard output, passed on at once; a failed write is a
+    // stop that names the stream.
+    std::expected<void, Stop> write_line(std::string_view line) override;
+
+    // The same on standard error.
+    std::expected<void, Stop> write_error_line(std::string_view line);
+
+    // The next line of standard input with its line feed (and carriage return), or the rest of
+    // the input before its end, or empty text once it has ended; invalid_data if it is not UTF-8.
+    std::expected<std::string, Failure> read_line();
+
+private:
+    struct Platform; // the native streams, in console_posix.cpp / console_windows.cpp
+
+    std::expected<void, Stop> write(OutputStream stream, std::string_view line);
+    // Writes all bytes, or drops them when the process lacks the stream.
+    std::expected<void, Failure> write_bytes(OutputStream stream, std::string_view bytes);
+    // Appends the next chunk of standard input to pending_; false at its end.
+    std::expected<bool, Failure> read_chunk();
+
+    std::unique_ptr<Platform> platform_;
+    std::string pending_; // input read but not yet handed out
+    std::string line_;    // the line being written, reused
+    bool input_ended_ = false;
+};
+
+} // namespace inventario
