@@ -1,21 +1,53 @@
-# Defines the imported target mariadb::client: Debian's libmariadb on Linux, and on Windows the
-# static Connector/C that scripts/build-connector-windows builds (MARIADB_CONNECTOR_ROOT).
+# Defines the imported target mariadb::client.
+#   Linux: Debian's libmariadb through pkg-config.
+#   Windows, -DMARIADB_CONNECTOR_ROOT=DIR: a static Connector/C installed in DIR, such as the
+#     mingw-w64 build of scripts/build-connector-windows (DIR/include/mariadb/mysql.h,
+#     DIR/lib/mariadb/libmariadbclient.a) or vcpkg's installed/x64-windows-static folder
+#     (include/mysql/mysql.h, lib/mariadbclient.lib, and zlib.lib beside it).
+#   Windows without MARIADB_CONNECTOR_ROOT: vcpkg's libmariadb port through its CMake package
+#     unofficial-libmariadb (found by the vcpkg toolchain file).
 if(WIN32)
-  set(MARIADB_CONNECTOR_ROOT "" CACHE PATH "Install folder of the mingw-w64 build of Connector/C")
-  find_path(MARIADB_INCLUDE_DIR mysql.h PATHS ${MARIADB_CONNECTOR_ROOT}/include/mariadb NO_DEFAULT_PATH)
-  find_library(MARIADB_LIBRARY NAMES mariadbclient libmariadbclient.a
-               PATHS ${MARIADB_CONNECTOR_ROOT}/lib/mariadb ${MARIADB_CONNECTOR_ROOT}/lib NO_DEFAULT_PATH)
-  if(NOT MARIADB_INCLUDE_DIR OR NOT MARIADB_LIBRARY)
-    # Interim: lets the Windows tree build while the Connector/C cross build is being written.
-    message(WARNING "Connector/C for Windows not found; run scripts/build-connector-windows and pass -DMARIADB_CONNECTOR_ROOT=...")
+  set(MARIADB_CONNECTOR_ROOT "" CACHE PATH "Install folder of a static Connector/C for Windows")
+  if(MARIADB_CONNECTOR_ROOT)
+    # The root is a host path given explicitly: not to be re-rooted under the toolchain's sysroot.
+    find_path(MARIADB_INCLUDE_DIR mysql.h
+              PATHS ${MARIADB_CONNECTOR_ROOT}/include/mariadb ${MARIADB_CONNECTOR_ROOT}/include/mysql
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    find_library(MARIADB_LIBRARY NAMES mariadbclient libmariadbclient libmariadb
+                 PATHS ${MARIADB_CONNECTOR_ROOT}/lib/mariadb ${MARIADB_CONNECTOR_ROOT}/lib
+                 NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT MARIADB_INCLUDE_DIR OR NOT MARIADB_LIBRARY)
+      message(FATAL_ERROR "Connector/C not found in MARIADB_CONNECTOR_ROOT=${MARIADB_CONNECTOR_ROOT} "
+                          "(mysql.h: ${MARIADB_INCLUDE_DIR}, library: ${MARIADB_LIBRARY}); "
+                          "for the mingw-w64 build run scripts/build-connector-windows")
+    endif()
+    # What the static library itself imports: Winsock, BCrypt and CryptoAPI (hashing and RSA key
+    # parsing of the ed25519 and caching_sha2_password plugins), shlwapi (PathRemoveFileSpecA);
+    # kernel32 is always linked. Without TLS it needs neither secur32 (Schannel) nor advapi32.
+    set(_mariadb_system_libs ws2_32 bcrypt crypt32 shlwapi)
+    # A Connector/C built against an external zlib (as vcpkg's is) needs that zlib too; the
+    # mingw-w64 build has zlib compiled in, and its root holds no zlib library.
+    find_library(MARIADB_ZLIB_LIBRARY NAMES zlib zlibstatic z
+                 PATHS ${MARIADB_CONNECTOR_ROOT}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(MARIADB_ZLIB_LIBRARY)
+      list(PREPEND _mariadb_system_libs ${MARIADB_ZLIB_LIBRARY})
+    endif()
+    add_library(mariadb::client STATIC IMPORTED)
+    set_target_properties(mariadb::client PROPERTIES
+      IMPORTED_LOCATION ${MARIADB_LIBRARY}
+      INTERFACE_INCLUDE_DIRECTORIES ${MARIADB_INCLUDE_DIR}
+      INTERFACE_LINK_LIBRARIES "${_mariadb_system_libs}")
+    unset(_mariadb_system_libs)
+  else()
+    find_package(unofficial-libmariadb CONFIG QUIET)
+    if(NOT TARGET unofficial::libmariadb)
+      message(FATAL_ERROR "Connector/C for Windows not found: pass -DMARIADB_CONNECTOR_ROOT=... "
+                          "(scripts/build-connector-windows builds it for mingw-w64), or use vcpkg's "
+                          "libmariadb port with the vcpkg toolchain file")
+    endif()
     add_library(mariadb::client INTERFACE IMPORTED)
-    return()
+    target_link_libraries(mariadb::client INTERFACE unofficial::libmariadb)
   endif()
-  add_library(mariadb::client STATIC IMPORTED)
-  set_target_properties(mariadb::client PROPERTIES
-    IMPORTED_LOCATION ${MARIADB_LIBRARY}
-    INTERFACE_INCLUDE_DIRECTORIES ${MARIADB_INCLUDE_DIR}
-    INTERFACE_LINK_LIBRARIES "ws2_32;secur32;crypt32;shlwapi;bcrypt;advapi32")
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET GLOBAL libmariadb)
