@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace inventario::testing {
@@ -135,6 +136,35 @@ TEST_F(ServerSmokeTest, NineAccountGetsNineConnections) {
   connections.clear();
   tenth.reset();
   EXPECT_EQ(wait_for_open_connections(server, server.nine_user, 0), 0);
+}
+
+// The scripted server logs, connection by connection, what a Connector/C client sends.
+TEST(ScriptedServer, RecordingLogsEachCommandOfEachConnection) {
+  clear_scripted_log();
+  TestServer server;
+  server.host = "127.0.0.1";
+  server.port = scripted_port("recording");
+  for (const char* database : {"inventario", "other"}) {
+    auto mysql = connect(server, "someone", "anything", database);
+    ASSERT_EQ(mysql_errno(mysql.get()), 0u) << mysql_error(mysql.get());
+    if (std::string_view(database) == "inventario") {
+      EXPECT_EQ(mysql_ping(mysql.get()), 0);
+      EXPECT_EQ(insert_row(mysql.get(), {"a", "", "O'Brien \"x\"", "d", "e", "f", "g", "h",
+                                         "i", "j", "línea\nnueva"}),
+                0u);
+      EXPECT_EQ(mysql_reset_connection(mysql.get()), 0);
+    }
+  }
+  std::vector<std::vector<std::string>> expected = {
+      {"LOGIN user=someone database=inventario charset=45", "COM_PING",
+       std::string("COM_STMT_PREPARE ") + k_insert,
+       R"(COM_STMT_EXECUTE 254:"a" 254:"" 254:"O'Brien \"x\"" 254:"d" 254:"e" 254:"f" )"
+       R"(254:"g" 254:"h" 254:"i" 254:"j" 254:"línea)" "\n" R"(nueva")",
+       "COM_STMT_CLOSE", "COM_RESET_CONNECTION", "COM_QUIT"},
+      {"LOGIN user=someone database=other charset=45", "COM_QUIT"}};
+  EXPECT_EQ(scripted_connections(), expected);
+  clear_scripted_log();
+  EXPECT_TRUE(scripted_connections().empty());
 }
 
 TEST(DatabaseUrl, EncodesAccountAndDatabase) {

@@ -1,0 +1,510 @@
+#!/usr/bin/env python3
+"""A scripted MySQL-protocol server for the faults that a real server does not show.
+
+    scripted_mysql_server.py start DIR   starts the server in the background and returns once it
+                                         listens; it writes DIR/scripted.env
+    scripted_mysql_server.py stop DIR    stops it and waits
+
+One process listens on one loopback port per scenario. DIR/scripted.env holds one line
+"scenario=port" per scenario and "log_dir=..." . The scenarios:
+
+    protocol_version_9       a greeting with protocol version 9
+    no_protocol_41           a greeting whose capabilities lack CLIENT_PROTOCOL_41; a client
+                             that logs in anyway is let in and its commands are answered
+    unknown_auth             the greeting and then an AuthSwitchRequest name "no_such_auth"
+    old_password             an AuthSwitchRequest to mysql_old_password
+    clear_password           an AuthSwitchRequest to mysql_clear_password; whatever the client
+                             answers is refused and never logged
+    disconnect_after_greeting  closes the connection right after the greeting
+    disconnect_in_handshake  closes the connection after reading the client's handshake response
+    silent                   accepts the connection and never sends anything
+    recording                accepts any login with mysql_native_password and answers the
+                             commands that a client sends for a prepared INSERT
+
+"recording" writes one file per connection into log_dir, named by the accept number with six
+digits (000001.log, ...), created before the greeting goes out. Each line is one entry:
+"LOGIN user=... database=... charset=..." for the handshake response, then one line per command
+("COM_PING", "COM_QUERY <text>", "COM_STMT_PREPARE <text>", "COM_STMT_EXECUTE <parameters>",
+"COM_STMT_CLOSE", "COM_RESET_CONNECTION", "COM_QUIT", ...), and "END" once the connection has
+ended. Backslash, line feed, carriage return and tab are written as \\\\, \\n, \\r and \\t. A test
+clears the log by deleting the *.log files; numbering goes on where it was.
+
+The server also stops when the process that ran "start" (CTest) has ended.
+"""
+
+import os
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+SCENARIOS = [
+    "protocol_version_9",
+    "no_protocol_41",
+    "unknown_auth",
+    "old_password",
+    "clear_password",
+    "disconnect_after_greeting",
+    "disconnect_in_handshake",
+    "silent",
+    "recording",
+]
+
+CLIENT_LONG_PASSWORD = 0x1
+CLIENT_FOUND_ROWS = 0x2
+CLIENT_LONG_FLAG = 0x4
+CLIENT_CONNECT_WITH_DB = 0x8
+CLIENT_PROTOCOL_41 = 0x200
+CLIENT_TRANSACTIONS = 0x2000
+CLIENT_SECURE_CONNECTION = 0x8000
+CLIENT_MULTI_STATEMENTS = 0x10000
+CLIENT_MULTI_RESULTS = 0x20000
+CLIENT_PS_MULTI_RESULTS = 0x40000
+CLIENT_PLUGIN_AUTH = 0x80000
+CLIENT_CONNECT_ATTRS = 0x100000
+CLIENT_PLUGIN_AUTH_LENENC_CLIENT_DATA = 0x200000
+
+# What MariaDB 10.11 offers, less TLS, compression, session tracking and the deprecated EOF.
+# Bit 0 clear tells a MariaDB client that this is a MariaDB server.
+SERVER_CAPABILITIES = (
+    CLIENT_FOUND_ROWS
+    | CLIENT_LONG_FLAG
+    | CLIENT_CONNECT_WITH_DB
+    | CLIENT_PROTOCOL_41
+    | CLIENT_TRANSACTIONS
+    | CLIENT_SECURE_CONNECTION
+    | CLIENT_MULTI_STATEMENTS
+    | CLIENT_MULTI_RESULTS
+    | CLIENT_PS_MULTI_RESULTS
+    | CLIENT_PLUGIN_AUTH
+    | CLIENT_CONNECT_ATTRS
+    | CLIENT_PLUGIN_AUTH_LENENC_CLIENT_DATA
+)
+SERVER_VERSION = b"5.5.5-10.11.99-MariaDB-scripted"
+SERVER_STATUS_AUTOCOMMIT = 0x0002
+UTF8MB4_GENERAL_CI = 45
+
+COMMANDS = {
+    0x01: "COM_QUIT",
+    0x02: "COM_INIT_DB",
+    0x03: "COM_QUERY",
+    0x0E: "COM_PING",
+    0x11: "COM_CHANGE_USER",
+    0x16: "COM_STMT_PREPARE",
+    0x17: "COM_STMT_EXECUTE",
+    0x18: "COM_STMT_SEND_LONG_DATA",
+    0x19: "COM_STMT_CLOSE",
+    0x1A: "COM_STMT_RESET",
+    0x1B: "COM_SET_OPTION",
+    0x1F: "COM_RESET_CONNECTION",
+}
+
+STRING_TYPES = {0x0F, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE}
+FIXED_TYPES = {0x01: 1, 0x02: 2, 0x03: 4, 0x04: 4, 0x05: 8, 0x08: 8, 0x09: 4, 0x0D: 2}
+
+
+class Disconnected(Exception):
+    pass
+
+
+class Connection:
+    def __init__(self, sock, log=None):
+        self.sock = sock
+        self.log = log
+        self.seq = 0
+
+    def read_exact(self, n):
+        data = b""
+        while len(data) < n:
+            chunk = self.sock.recv(n - len(data))
+            if not chunk:
+                raise Disconnected()
+            data += chunk
+        return data
+
+    def read_packet(self):
+        header = self.read_exact(4)
+        length = header[0] | header[1] << 8 | header[2] << 16
+        self.seq = (header[3] + 1) & 0xFF
+        return self.read_exact(length)
+
+    def send(self, payload):
+        self.sock.sendall(struct.pack("<I", len(payload))[:3] + bytes([self.seq]) + payload)
+        self.seq = (self.seq + 1) & 0xFF
+
+    def ok(self):
+        self.send(b"\x00\x00\x00" + struct.pack("<HH", SERVER_STATUS_AUTOCOMMIT, 0))
+
+    def eof(self):
+        self.send(b"\xfe" + struct.pack("<HH", 0, SERVER_STATUS_AUTOCOMMIT))
+
+    def error(self, code, state, message):
+        self.send(b"\xff" + struct.pack("<H", code) + b"#" + state + message)
+
+    def record(self, entry):
+        if self.log is None:
+            return
+        text = entry.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
+        self.log.write(text.replace("\t", "\\t") + "\n")
+        self.log.flush()
+
+
+def greeting(protocol_version=10, capabilities=SERVER_CAPABILITIES, plugin=b"mysql_native_password"):
+    scramble = os.urandom(20).replace(b"\x00", b"\x01")
+    return (
+        bytes([protocol_version])
+        + SERVER_VERSION
+        + b"\x00"
+        + struct.pack("<I", threading.get_ident() & 0xFFFFFFFF)
+        + scramble[:8]
+        + b"\x00"
+        + struct.pack("<H", capabilities & 0xFFFF)
+        + bytes([UTF8MB4_GENERAL_CI])
+        + struct.pack("<H", SERVER_STATUS_AUTOCOMMIT)
+        + struct.pack("<H", capabilities >> 16)
+        + bytes([21])
+        + b"\x00" * 6
+        + b"\x00" * 4  # MariaDB's extended capabilities: none
+        + scramble[8:]
+        + b"\x00"
+        + plugin
+        + b"\x00"
+    )
+
+
+def lenenc_int(data, pos):
+    first = data[pos]
+    if first < 0xFB:
+        return first, pos + 1
+    if first == 0xFC:
+        return struct.unpack_from("<H", data, pos + 1)[0], pos + 3
+    if first == 0xFD:
+        return int.from_bytes(data[pos + 1 : pos + 4], "little"), pos + 4
+    if first == 0xFE:
+        return struct.unpack_from("<Q", data, pos + 1)[0], pos + 9
+    raise ValueError("bad length-encoded integer")
+
+
+def nul_string(data, pos):
+    end = data.index(b"\x00", pos)
+    return data[pos:end], end + 1
+
+
+def text(data):
+    return data.decode("utf-8", "replace")
+
+
+def parse_handshake_response(data):
+    """Returns (user, database, charset, plugin) of a 4.1 handshake response."""
+    capabilities, _max_packet, charset = struct.unpack_from("<IIB", data, 0)
+    pos = 32
+    user, pos = nul_string(data, pos)
+    if capabilities & CLIENT_PLUGIN_AUTH_LENENC_CLIENT_DATA:
+        length, pos = lenenc_int(data, pos)
+    elif capabilities & CLIENT_SECURE_CONNECTION:
+        length, pos = data[pos], pos + 1
+    else:
+        _, end = nul_string(data, pos)
+        length = end - pos - 1
+    pos += length
+    database = b""
+    if capabilities & CLIENT_CONNECT_WITH_DB and pos < len(data):
+        database, pos = nul_string(data, pos)
+    plugin = b""
+    if capabilities & CLIENT_PLUGIN_AUTH and pos < len(data):
+        plugin, pos = nul_string(data, pos)
+    return text(user), text(database), charset, text(plugin)
+
+
+def describe_execute(data, param_counts):
+    """The bound parameters of a COM_STMT_EXECUTE as 'type:"value"' words (NULL for a null)."""
+    stmt_id, _flags, _iterations = struct.unpack_from("<IBI", data, 1)
+    count = param_counts.get(stmt_id, 0)
+    if count == 0:
+        return ""
+    pos = 10
+    nulls = data[pos : pos + (count + 7) // 8]
+    pos += (count + 7) // 8
+    bound = data[pos]
+    pos += 1
+    if not bound:
+        return "(types not sent)"
+    types = [data[pos + 2 * i] for i in range(count)]
+    pos += 2 * count
+    words = []
+    for i, kind in enumerate(types):
+        if nulls[i // 8] >> (i % 8) & 1:
+            words.append("NULL")
+        elif kind in STRING_TYPES:
+            length, pos = lenenc_int(data, pos)
+            value = text(data[pos : pos + length])
+            pos += length
+            words.append('%d:"%s"' % (kind, value.replace("\\", "\\\\").replace('"', '\\"')))
+        elif kind in FIXED_TYPES:
+            size = FIXED_TYPES[kind]
+            words.append("%d:%s" % (kind, data[pos : pos + size].hex()))
+            pos += size
+        else:
+            words.append("%d:%s" % (kind, data[pos:].hex()))
+            break
+    return " ".join(words)
+
+
+def column_definition(name):
+    def lenenc_str(s):
+        return bytes([len(s)]) + s
+
+    return (
+        lenenc_str(b"def")
+        + lenenc_str(b"")
+        + lenenc_str(b"")
+        + lenenc_str(b"")
+        + lenenc_str(name)
+        + lenenc_str(b"")
+        + b"\x0c"
+        + struct.pack("<HIBHB", 63, 0, 0xFD, 0x80, 0)
+        + b"\x00\x00"
+    )
+
+
+def serve_recording(conn):
+    conn.send(greeting())
+    user, database, charset, plugin = parse_handshake_response(conn.read_packet())
+    conn.record("LOGIN user=%s database=%s charset=%d" % (user, database, charset))
+    if plugin and plugin != "mysql_native_password":
+        conn.send(b"\xfe" + b"mysql_native_password\x00" + os.urandom(20).replace(b"\x00", b"\x01") + b"\x00")
+        conn.read_packet()
+    conn.ok()
+    serve_commands(conn)
+
+
+def serve_commands(conn):
+    param_counts = {}
+    next_stmt_id = 1
+    while True:
+        data = conn.read_packet()
+        if not data:
+            continue
+        command = data[0]
+        name = COMMANDS.get(command, "COM_0x%02X" % command)
+        if command in (0x02, 0x03, 0x16):
+            conn.record(name + " " + text(data[1:]))
+        elif command == 0x17:
+            parameters = describe_execute(data, param_counts)
+            conn.record(name + (" " + parameters if parameters else ""))
+        elif command == 0x11:
+            user, _ = nul_string(data, 1)
+            conn.record(name + " user=" + text(user))
+        else:
+            conn.record(name)
+
+        if command == 0x01:
+            return
+        if command == 0x16:
+            count = data[1:].count(b"?")
+            stmt_id = next_stmt_id
+            next_stmt_id += 1
+            param_counts[stmt_id] = count
+            conn.send(b"\x00" + struct.pack("<IHHBH", stmt_id, 0, count, 0, 0))
+            if count:
+                for i in range(count):
+                    conn.send(column_definition(b"?"))
+                conn.eof()
+        elif command in (0x19, 0x18):
+            pass  # no reply to these
+        elif command == 0x1B:
+            conn.eof()
+        elif command in COMMANDS:
+            conn.ok()
+        else:
+            conn.error(1047, b"08S01", b"Unknown command")
+
+
+def auth_switch(conn, plugin, data):
+    conn.send(b"\xfe" + plugin + b"\x00" + data)
+
+
+def serve_scenario(scenario, conn):
+    if scenario == "recording":
+        serve_recording(conn)
+        return
+    if scenario == "silent":
+        while conn.sock.recv(4096):
+            pass
+        return
+    if scenario == "protocol_version_9":
+        conn.send(greeting(protocol_version=9))
+    elif scenario == "no_protocol_41":
+        conn.send(greeting(capabilities=SERVER_CAPABILITIES & ~CLIENT_PROTOCOL_41))
+    elif scenario == "unknown_auth":
+        conn.send(greeting(plugin=b"no_such_auth"))
+    else:
+        conn.send(greeting())
+    if scenario == "disconnect_after_greeting":
+        return
+    conn.read_packet()
+    if scenario == "disconnect_in_handshake":
+        return
+    if scenario == "no_protocol_41":
+        # Lets the login of a client that goes on with the old protocol succeed, so that a client
+        # that does not refuse such a server shows up as a connection that works.
+        conn.ok()
+        serve_commands(conn)
+        return
+    scramble = os.urandom(20).replace(b"\x00", b"\x01")
+    if scenario == "unknown_auth":
+        auth_switch(conn, b"no_such_auth", scramble + b"\x00")
+    elif scenario == "old_password":
+        auth_switch(conn, b"mysql_old_password", scramble[:8] + b"\x00")
+    elif scenario == "clear_password":
+        auth_switch(conn, b"mysql_clear_password", b"")
+    # Whatever the client answers (a clear password, perhaps) is read and dropped, then refused.
+    conn.read_packet()
+    conn.error(1045, b"28000", b"Access denied by the scripted server")
+
+
+class Server:
+    def __init__(self, directory):
+        self.directory = directory
+        self.log_dir = os.path.join(directory, "log")
+        self.accepted = 0
+        self.lock = threading.Lock()
+        self.listeners = {}
+
+    def listen(self):
+        for scenario in SCENARIOS:
+            sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            sock.bind(("127.0.0.1", 0))
+            sock.listen(64)
+            self.listeners[scenario] = sock
+
+    def accept_loop(self, scenario, listener):
+        while True:
+            sock, _ = listener.accept()
+            log = None
+            if scenario == "recording":
+                with self.lock:
+                    self.accepted += 1
+                    number = self.accepted
+                log = open(os.path.join(self.log_dir, "%06d.log" % number), "w", encoding="utf-8")
+            threading.Thread(target=self.handle, args=(scenario, sock, log), daemon=True).start()
+
+    def handle(self, scenario, sock, log):
+        try:
+            with sock:
+                serve_scenario(scenario, Connection(sock, log))
+        except (Disconnected, OSError, ValueError, IndexError, struct.error):
+            pass
+        finally:
+            if log is not None:
+                log.write("END\n")
+                log.close()
+
+    def run(self, parent):
+        for scenario, listener in self.listeners.items():
+            threading.Thread(target=self.accept_loop, args=(scenario, listener), daemon=True).start()
+        env = os.path.join(self.directory, "scripted.env")
+        with open(env + ".tmp", "w", encoding="utf-8") as out:
+            for scenario, listener in self.listeners.items():
+                out.write("%s=%d\n" % (scenario, listener.getsockname()[1]))
+            out.write("log_dir=%s\n" % self.log_dir)
+        os.replace(env + ".tmp", env)
+        # Goes when the test run that started it goes, should its cleanup test never run.
+        while alive(parent):
+            time.sleep(0.5)
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
+
+
+def pid_file(directory):
+    return os.path.join(directory, "scripted.pid")
+
+
+def ours(pid, directory):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return directory.encode() in f.read().split(b"\x00")
+    except OSError:
+        return False
+
+
+def stop(directory):
+    try:
+        with open(pid_file(directory), encoding="utf-8") as f:
+            pid = int(f.read().strip())
+    except (OSError, ValueError):
+        pid = None
+    if pid is not None and alive(pid) and ours(pid, directory):
+        os.kill(pid, signal.SIGTERM)
+        deadline = time.monotonic() + 10
+        while alive(pid) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if alive(pid):
+            os.kill(pid, signal.SIGKILL)
+    for name in (pid_file(directory), os.path.join(directory, "scripted.env")):
+        if os.path.exists(name):
+            os.remove(name)
+
+
+def start(directory):
+    stop(directory)
+    log_dir = os.path.join(directory, "log")
+    os.makedirs(log_dir, exist_ok=True)
+    for name in os.listdir(log_dir):
+        if name.endswith(".log"):
+            os.remove(os.path.join(log_dir, name))
+    env = os.path.join(directory, "scripted.env")
+    with open(os.path.join(directory, "scripted.err"), "w") as err:
+        # Closed streams: CTest waits until the streams of the setup test are closed.
+        process = subprocess.Popen(
+            [sys.executable, os.path.abspath(__file__), "serve", directory, str(os.getppid())],
+            stdin=subprocess.DEVNULL,
+            stdout=err,
+            stderr=err,
+        )
+    with open(pid_file(directory), "w", encoding="utf-8") as f:
+        f.write("%d\n" % process.pid)
+    deadline = time.monotonic() + 10
+    while not os.path.exists(env):
+        if process.poll() is not None or time.monotonic() > deadline:
+            sys.stderr.write("scripted_mysql_server: did not start; see %s/scripted.err\n" % directory)
+            stop(directory)
+            return 1
+        time.sleep(0.02)
+    with open(env, encoding="utf-8") as f:
+        sys.stderr.write("scripted_mysql_server: pid %d listening\n%s" % (process.pid, f.read()))
+    return 0
+
+
+def main(argv):
+    if len(argv) < 3 or argv[1] not in ("start", "stop", "serve"):
+        sys.stderr.write("usage: %s start|stop DIR\n" % argv[0])
+        return 2
+    directory = os.path.abspath(argv[2])
+    if argv[1] == "start":
+        os.makedirs(directory, exist_ok=True)
+        return start(directory)
+    if argv[1] == "stop":
+        if os.path.isdir(directory):
+            stop(directory)
+        return 0
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    server = Server(directory)
+    server.listen()
+    server.run(int(argv[3]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
