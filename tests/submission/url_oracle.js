@@ -1,0 +1,309 @@
+// Compares inventario's URL parser with Node's built-in URL class over a table of tricky inputs:
+// the same accept or reject, and for accepted inputs the same href, scheme, user, password,
+// host, port, path, search and hash.
+//   node url_oracle.js <path to url_dump>
+'use strict';
+
+const { spawnSync } = require('node:child_process');
+
+const inputs = [
+  // Plain forms.
+  'mysql://user:pass@host:3306/db',
+  'mysql://user:pass@host/db?pool_min=1&pool_max=2',
+  'MYSQL://User:Pass@Host/DB',
+  'MySQL://h/db',
+  'mysql://h',
+  'mysql://h/',
+  'mysql://u:p@h:3306',
+  'mysql://h?pool_min=1',
+  'mysql://h:3306?x',
+  'mysql://h#x',
+  'mysql://h/db?a=1&b=2#frag',
+  // Ports.
+  'mysql://h:/db',
+  'mysql://h:0/db',
+  'mysql://h:00003306/db',
+  'mysql://h:0000000000000000000000003306/',
+  'mysql://h:65535/db',
+  'mysql://h:65536/db',
+  'mysql://h:99999999999999999999/db',
+  'mysql://h:12a/db',
+  'mysql://h:-1/db',
+  'mysql://h: 1/db',
+  'mysql://h:1 /db',
+  'mysql://h:+1/db',
+  'mysql://h:1:2/db',
+  // Empty hosts.
+  'mysql://:3306/db',
+  'mysql://@h/db',
+  'mysql://@/db',
+  'mysql://u@/db',
+  'mysql://u:p@/db',
+  'mysql://u:p@:3306/db',
+  'mysql://u:p@h@/db',
+  'mysql://u@h:/db',
+  'mysql:///db',
+  'mysql://',
+  'mysql://?q',
+  'mysql://#f',
+  'mysql://:',
+  // No authority: opaque paths and host-less paths.
+  'mysql:',
+  'mysql:foo',
+  'mysql:/db',
+  'mysql:/',
+  'mysql:/.//a',
+  'mysql:/..//a',
+  'mysql:foo?bar#baz',
+  'mysql:a b',
+  'mysql:a ?q',
+  'mysql:a\u0001b\u007f',
+  'mysql:\u00f1',
+  'mysql:\\\\h\\db',
+  'mysql:/\\h/db',
+  'mysql:h:3306/db',
+  // User information.
+  'mysql://a:b:c@h/',
+  'mysql://a@b@h/',
+  'mysql://a:b@c:d@h/',
+  'mysql://a:@h/',
+  'mysql://:b@h/',
+  'mysql://:@h/',
+  'mysql://u%40x:p%3Ay@h/db',
+  'mysql://\u00fc:\u00f1@h/d',
+  'mysql://u p:q r@h/',
+  'mysql://a;=[]^|`{}"<>\\:x;=[]^|`{}"<>\\@h/',
+  'mysql://a!$&\'()*+,-.~_:b!$&\'()*+,-.~_@h/',
+  'mysql://%zz:%@h/',
+  'mysql://a\u0001:b\u007f@h/',
+  'mysql://a/b@h/',
+  'mysql://a?b@h/',
+  'mysql://a#b@h/',
+  'mysql://admin:12#secret@host/db',
+  // Opaque hosts.
+  'mysql://exa mple/db',
+  'mysql://a<b/',
+  'mysql://a>b/',
+  'mysql://a^b/',
+  'mysql://a|b/',
+  'mysql://a[b/',
+  'mysql://a]b/',
+  'mysql://a[:1]/',
+  'mysql://a\u0000b/',
+  'mysql://a\\b/',
+  'mysql://a%b/',
+  'mysql://a%41b/',
+  'mysql://\u00f1/',
+  'mysql://a\u0001b/',
+  'mysql://a\u007fb/',
+  'mysql://HoSt/',
+  'mysql://a.b-c_d~e!$&\'()*+,;=/',
+  'mysql://1.2.3.4/',
+  'mysql://0x7f.1/',
+  'mysql://999.999.999.999/',
+  'mysql://a"b/',
+  'mysql://a`b/',
+  'mysql://a{b}/',
+  'mysql://xn--a.com/',
+  // IPv6 hosts.
+  'mysql://[::1]/db',
+  'mysql://[0:0::1]:3306/db',
+  'mysql://u:p@[::1]:3307/db',
+  'mysql://[::]/',
+  'mysql://[1:2:3:4:5:6:7:8]/',
+  'mysql://[1:0:0:4:0:0:0:8]/',
+  'mysql://[1:0:0:4:5:0:0:8]/',
+  'mysql://[1:0:3:4:5:6:7:8]/',
+  'mysql://[0:0:0:0:0:0:0:0]/',
+  'mysql://[1:0:0:0:0:0:0:0]/',
+  'mysql://[::ffff:192.168.0.1]/',
+  'mysql://[::1.2.3.4]/',
+  'mysql://[1:2:3:4:5:6:1.2.3.4]/',
+  'mysql://[::1.2.3.04]/',
+  'mysql://[::1.2.3]/',
+  'mysql://[::1.2.3.4.5]/',
+  'mysql://[::1.2.3.256]/',
+  'mysql://[::1.2.3.]/',
+  'mysql://[::.1.2.3]/',
+  'mysql://[1:2:3:4:5:6:7:1.2.3.4]/',
+  'mysql://[ABCD::EF01]/',
+  'mysql://[0001:02::3]/',
+  'mysql://[12345::]/',
+  'mysql://[1:::2]/',
+  'mysql://[1::2::3]/',
+  'mysql://[:1]/',
+  'mysql://[1:]/',
+  'mysql://[1:2:3:4:5:6:7:8:9]/',
+  'mysql://[1:2:3:4:5:6:7]/',
+  'mysql://[1:2:3:4:5:6:7::]/',
+  'mysql://[::1:2:3:4:5:6:7]/',
+  'mysql://[::1]x/',
+  'mysql://x[::1]/',
+  'mysql://[::1/',
+  'mysql://[/',
+  'mysql://[]/',
+  'mysql://[::1]:3306x/',
+  'mysql://[::1]:/',
+  'mysql://[::1%25eth0]/',
+  'mysql://[g::1]/',
+  'mysql://[::1]]/',
+  'mysql://[\u00f1]/',
+  // Paths.
+  'mysql://h/a/b/c',
+  'mysql://h/a/../b',
+  'mysql://h/a/./b',
+  'mysql://h/%2e%2E/x',
+  'mysql://h/..',
+  'mysql://h/.%2e',
+  'mysql:/..',
+  'mysql://h/%2e./x',
+  'mysql://h/a/..',
+  'mysql://h/a/.',
+  'mysql://h/a/%2E',
+  'mysql://h/../../a',
+  'mysql://h//a',
+  'mysql://h/a b"<>`{}',
+  'mysql://h/\u00f1%zz',
+  'mysql://h/a?b?c',
+  'mysql://h/a#b#c',
+  'mysql://h/a\\b',
+  'mysql://h/db%2Fx',
+  'mysql://h/;x=1@:',
+  'mysql://h/a^b',
+  'mysql://h/%',
+  'mysql://h/a%2',
+  // Queries and fragments.
+  'mysql://h/?a b"#<>\'`',
+  'mysql://h/db?',
+  'mysql://h/db?#',
+  'mysql://h/db?a=\u00f1',
+  'mysql://h/db#\u00f1 a"<>`{}',
+  'mysql://h/db?a#b?c#d',
+  'mysql://h/db?a\u0001b\u007f',
+  // Removed and stripped characters.
+  '  mysql://h/db  ',
+  '\u0000\u001f mysql://h/db\u0000 ',
+  'mys\tql://h\n/d\rb',
+  'mysql://h/d b',
+  ' \t mysql://h/ \t ',
+  'mysql://h/\u0001db',
+  'mysql://u:p\t@h/',
+  'mysql://h:33\n06/db',
+  // Schemes.
+  '',
+  ' ',
+  '\t',
+  '//h/db',
+  '/db',
+  'h:3306/db',
+  '3306:x',
+  'my sql://h/',
+  '+mysql://h',
+  'm+.-1:x',
+  'mysql',
+  ':',
+  'a:',
+  'mysql//h',
+  'foo://h/db',
+  'MySql+x://h',
+  'postgres://u:p@h/db',
+  '\u00f1mysql://h',
+];
+
+// Where the URL Standard and the URL class of Node 20 part ways; the parser follows the standard.
+// The standard has put "^" into the path percent-encode set; and a final ".." segment leaves one
+// empty segment behind even when there was nothing to remove, which Node 20 drops.
+const standardDiffers = {
+  'mysql://h/a^b': { href: 'mysql://h/a%5Eb', pathname: '/a%5Eb' },
+  'mysql://h/..': { href: 'mysql://h/', pathname: '/' },
+  'mysql://h/.%2e': { href: 'mysql://h/', pathname: '/' },
+  'mysql:/..': { href: 'mysql:/', pathname: '/' },
+};
+
+const parserTexts = new Set([
+  'empty host',
+  'invalid port number',
+  'invalid IPv6 address',
+  'invalid domain character',
+  'relative URL without a base',
+]);
+
+const fields = ['href', 'scheme', 'username', 'password', 'hostname', 'port', 'pathname', 'search',
+  'hash'];
+
+function nodeResult(input) {
+  let url;
+  try {
+    url = new URL(input);
+  } catch {
+    return { ok: false };
+  }
+  const result = { ok: true };
+  for (const field of fields) {
+    result[field] = field === 'scheme' ? url.protocol.slice(0, -1) : url[field];
+  }
+  Object.assign(result, standardDiffers[input] ?? {});
+  return result;
+}
+
+function ourResults(dump) {
+  const stdin = inputs.map((s) => Buffer.from(s, 'utf8').toString('hex') + '\n').join('');
+  const run = spawnSync(dump, [], { input: stdin, encoding: 'utf8' });
+  if (run.error || run.status !== 0) {
+    throw new Error(`url_dump failed: ${run.error ?? run.stderr}`);
+  }
+  const lines = run.stdout.split('\n').filter((line) => line !== '');
+  if (lines.length !== inputs.length) {
+    throw new Error(`url_dump gave ${lines.length} lines for ${inputs.length} inputs`);
+  }
+  const decode = (hex) => Buffer.from(hex, 'hex').toString('utf8');
+  return lines.map((line) => {
+    const [status, ...values] = line.split('\t');
+    if (status === 'error') {
+      return { ok: false, text: decode(values[0] ?? '') };
+    }
+    const result = { ok: true };
+    fields.forEach((field, i) => { result[field] = decode(values[i] ?? ''); });
+    return result;
+  });
+}
+
+function main() {
+  if (process.argv.length !== 3) {
+    console.error('usage: node url_oracle.js <path to url_dump>');
+    process.exit(2);
+  }
+  const ours = ourResults(process.argv[2]);
+  const failures = [];
+  inputs.forEach((input, i) => {
+    const expected = nodeResult(input);
+    const actual = ours[i];
+    const name = JSON.stringify(input);
+    if (expected.ok !== actual.ok) {
+      failures.push(`${name}: Node ${expected.ok ? 'accepts' : 'rejects'}, ours ` +
+        (actual.ok ? `accepts as ${JSON.stringify(actual.href)}` : `rejects: ${actual.text}`));
+      return;
+    }
+    if (!actual.ok) {
+      if (!parserTexts.has(actual.text)) {
+        failures.push(`${name}: unexpected parser text ${JSON.stringify(actual.text)}`);
+      }
+      return;
+    }
+    for (const field of fields) {
+      if (expected[field] !== actual[field]) {
+        failures.push(`${name}: ${field} is ${JSON.stringify(actual[field])}, Node gives ` +
+          JSON.stringify(expected[field]));
+      }
+    }
+  });
+  const rejected = ours.filter((r) => !r.ok).length;
+  console.log(`${inputs.length} inputs compared (${rejected} rejected), ` +
+    `${failures.length} differences`);
+  for (const failure of failures) {
+    console.log(failure);
+  }
+  process.exit(failures.length === 0 ? 0 : 1);
+}
+
+main();
