@@ -1,1 +1,325 @@
 #include "inventory/process.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+#include <utility>
+
+#include "inventory/os_error.h"
+#include "inventory/program_lookup.h"
+
+extern char** environ;
+
+namespace inventario {
+
+namespace {
+
+constexpr std::size_t k_read_chunk = 64 * 1024;
+
+// Owns one file descriptor.
+class unique_fd {
+public:
+    unique_fd() = default;
+    explicit unique_fd(int fd) : fd_(fd) {}
+    unique_fd(unique_fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    unique_fd& operator=(unique_fd&& other) noexcept
+    {
+        reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    ~unique_fd() { reset(); }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+Failure os_failure(int code)
+{
+    return Failure{FailureKind::os_error, code, os_error_text(code)};
+}
+
+Failure last_os_failure()
+{
+    return os_failure(last_os_error());
+}
+
+struct Pipe {
+    unique_fd read_end;
+    unique_fd write_end;
+};
+
+std::expected<Pipe, Failure> make_pipe()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return std::unexpected(last_os_failure());
+    }
+    return Pipe{unique_fd{fds[0]}, unique_fd{fds[1]}};
+}
+
+// The file actions of one spawn, destroyed with it.
+class SpawnFileActions {
+public:
+    SpawnFileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
+    ~SpawnFileActions()
+    {
+        if (ok_) {
+            posix_spawn_file_actions_destroy(&actions_);
+        }
+    }
+    SpawnFileActions(const SpawnFileActions&) = delete;
+    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+
+    bool ok() const { return ok_; }
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    bool ok_ = false;
+};
+
+// A started child; it is reaped before the call returns, also when reading failed.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess()
+    {
+        if (pid_ > 0) {
+            (void)wait();
+        }
+    }
+
+    void adopt(pid_t pid) { pid_ = pid; }
+
+    // Waits for the end and gives the exit status; 128 + signal number for a killed child, as
+    // shells report it.
+    std::expected<int, Failure> wait()
+    {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0) {
+            if (errno != EINTR) {
+                const Failure failure = last_os_failure();
+                pid_ = -1;
+                return std::unexpected(failure);
+            }
+        }
+        pid_ = -1;
+        if (WIFSIGNALED(status)) {
+            return 128 + WTERMSIG(status);
+        }
+        return WEXITSTATUS(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Appends what one read gives; false at the end of the stream.
+std::expected<bool, Failure> read_some(int fd, std::string& sink)
+{
+    const std::size_t old_size = sink.size();
+    if (sink.capacity() - old_size < k_read_chunk) {
+        sink.reserve(std::max(sink.capacity() * 2, old_size + k_read_chunk));
+    }
+    ssize_t got = 0;
+    sink.resize_and_overwrite(old_size + k_read_chunk, [&](char* data, std::size_t) {
+        do {
+            got = ::read(fd, data + old_size, k_read_chunk);
+        } while (got < 0 && errno == EINTR);
+        return old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+    });
+    if (got < 0) {
+        return std::unexpected(last_os_failure());
+    }
+    return got > 0;
+}
+
+// Reads both pipes to their end, serving whichever has data, so the child never stalls on a full
+// pipe while we wait on the other.
+std::expected<void, Failure> drain(Pipe& out, Pipe& err, CapturedOutput& captured)
+{
+    std::array<pollfd, 2> polled{pollfd{out.read_end.get(), POLLIN, 0},
+                                 pollfd{err.read_end.get(), POLLIN, 0}};
+    std::array<std::string*, 2> sinks{&captured.standard_output, &captured.standard_error};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(polled.data(), polled.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(last_os_failure());
+        }
+        for (std::size_t i = 0; i < polled.size(); ++i) {
+            if (polled[i].fd < 0 || polled[i].revents == 0) {
+                continue;
+            }
+            const auto more = read_some(polled[i].fd, *sinks[i]);
+            if (!more) {
+                return std::unexpected(more.error());
+            }
+            if (!*more) {
+                polled[i].fd = -1; // poll skips negative descriptors
+                --open;
+            }
+        }
+    }
+    return {};
+}
+
+bool is_executable_file(const std::filesystem::path& file)
+{
+    struct stat info;
+    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(file.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::expected<std::filesystem::path, Failure> own_executable_folder()
+{
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::unexpected(os_failure(error.value()));
+    }
+    return executable.parent_path();
+}
+
+std::vector<std::filesystem::path> split_search_path(NativeStringView value)
+{
+    std::vector<std::filesystem::path> folders;
+    while (true) {
+        const std::size_t colon = value.find(':');
+        const NativeStringView entry = value.substr(0, colon);
+        // An empty entry would mean the current directory, which the lookup never searches.
+        if (!entry.empty()) {
+            folders.emplace_back(entry);
+        }
+        if (colon == NativeStringView::npos) {
+            return folders;
+        }
+        value.remove_prefix(colon + 1);
+    }
+}
+
+std::expected<std::vector<std::filesystem::path>, Failure> program_search_folders()
+{
+    auto own = own_executable_folder();
+    if (!own) {
+        return std::unexpected(own.error());
+    }
+    std::vector<std::filesystem::path> folders{std::move(*own)};
+    if (const char* path = std::getenv("PATH")) {
+        for (auto& folder : split_search_path(path)) {
+            folders.push_back(std::move(folder));
+        }
+    }
+    return folders;
+}
+
+std::expected<std::filesystem::path, Failure>
+find_program_in(std::string_view name, std::span<const std::filesystem::path> folders)
+{
+    for (const auto& folder : folders) {
+        std::filesystem::path candidate = folder / name;
+        if (is_executable_file(candidate)) {
+            return candidate;
+        }
+    }
+    return std::unexpected(Failure{FailureKind::not_found, 0, "program not found"});
+}
+
+std::expected<std::filesystem::path, Failure> find_program(std::string_view name)
+{
+    const auto folders = program_search_folders();
+    if (!folders) {
+        return std::unexpected(folders.error());
+    }
+    return find_program_in(name, *folders);
+}
+
+std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path& executable,
+                                                    std::string_view name,
+                                                    const std::vector<std::string>& arguments)
+{
+    // Declared first so that it is reaped after both pipes are closed.
+    ChildProcess child;
+    unique_fd null_device{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+    if (!null_device) {
+        return std::unexpected(last_os_failure());
+    }
+    auto out = make_pipe();
+    if (!out) {
+        return std::unexpected(out.error());
+    }
+    auto err = make_pipe();
+    if (!err) {
+        return std::unexpected(err.error());
+    }
+
+    std::string argv0{name};
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(argv0.data());
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    // Every descriptor of ours is close-on-exec, so the child keeps only these three.
+    SpawnFileActions actions;
+    if (!actions.ok() ||
+        posix_spawn_file_actions_adddup2(actions.get(), null_device.get(), STDIN_FILENO) != 0 ||
+        posix_spawn_file_actions_adddup2(actions.get(), out->write_end.get(), STDOUT_FILENO) != 0 ||
+        posix_spawn_file_actions_adddup2(actions.get(), err->write_end.get(), STDERR_FILENO) != 0) {
+        return std::unexpected(os_failure(ENOMEM));
+    }
+    pid_t pid = -1;
+    // glibc's posix_spawn reports a failed exec in the child as its own result.
+    const int spawn_error =
+        ::posix_spawn(&pid, executable.c_str(), actions.get(), nullptr, argv.data(), environ);
+    if (spawn_error != 0) {
+        return std::unexpected(os_failure(spawn_error));
+    }
+    child.adopt(pid);
+    // Our copies of the child's ends must go, or the pipes never reach their end.
+    null_device.reset();
+    out->write_end.reset();
+    err->write_end.reset();
+
+    CapturedOutput captured;
+    const auto drained = drain(*out, *err, captured);
+    // On failure the pipes close before the child is reaped, so it cannot stall on a full one.
+    if (!drained) {
+        return std::unexpected(drained.error());
+    }
+    const auto status = child.wait();
+    if (!status) {
+        return std::unexpected(status.error());
+    }
+    captured.exit_status = *status;
+    return captured;
+}
+
+} // namespace inventario

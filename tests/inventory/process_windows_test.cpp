@@ -1,0 +1,148 @@
+// Lookup details of Windows, and the system's own wmic.
+#include <windows.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "inventory/process.h"
+#include "inventory/program_lookup.h"
+#include "process_test_support.h"
+
+namespace inventario {
+namespace {
+
+using testing::ScopedEnvironment;
+using testing::TempFolder;
+using Lines = std::vector<std::string>;
+using Paths = std::vector<std::filesystem::path>;
+
+TEST(SplitSearchPath, SemicolonSeparatesOutsideQuotes)
+{
+    struct Case {
+        const wchar_t* value;
+        Paths expected;
+    };
+    const Case cases[] = {
+        {L"C:\\Windows\\system32;C:\\Windows", {L"C:\\Windows\\system32", L"C:\\Windows"}},
+        {L";;C:\\a;;C:\\b;", {L"C:\\a", L"C:\\b"}},
+        {L"\"C:\\with;semicolon\";C:\\b", {L"C:\\with;semicolon", L"C:\\b"}},
+        {L"C:\\Program\" \"Files\\x", {L"C:\\Program Files\\x"}},
+        {L"\"\";\"C:\\q\"", {L"C:\\q"}},
+        {L"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::filesystem::path(c.value).string());
+        EXPECT_EQ(split_search_path(c.value), c.expected);
+    }
+}
+
+TEST(FindProgram, AddsExeAndTakesAnyEntryOfThatName)
+{
+    TempFolder bare, directory;
+    bare.write("wmic", "");
+    std::filesystem::create_directory(directory.path() / "wmic.exe");
+    const Paths folders = {bare.path(), directory.path()};
+
+    // An entry whose attributes can be read counts, as CreateProcessW's own lookup has it.
+    const auto found = find_program_in("wmic", folders);
+    ASSERT_TRUE(found.has_value()) << describe(found.error());
+    EXPECT_EQ(*found, directory.path() / "wmic.exe");
+
+    // A name with a dot is taken as it stands.
+    bare.write("tool.com", "");
+    directory.write("tool.com.exe", "");
+    const auto with_dot = find_program_in("tool.com", folders);
+    ASSERT_TRUE(with_dot.has_value()) << describe(with_dot.error());
+    EXPECT_EQ(*with_dot, bare.path() / "tool.com");
+}
+
+TEST(FindProgram, SystemFoldersComeAfterTheOwnFolder)
+{
+    wchar_t system[MAX_PATH];
+    wchar_t windows[MAX_PATH];
+    ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    ASSERT_NE(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    ScopedEnvironment path{"PATH", "C:\\first;\"C:\\sec;ond\""};
+
+    const auto folders = program_search_folders();
+
+    ASSERT_TRUE(folders.has_value()) << describe(folders.error());
+    const Paths expected = {testing::test_bin_folder(), system, windows, L"C:\\first",
+                            L"C:\\sec;ond"};
+    EXPECT_EQ(*folders, expected);
+}
+
+// The probe copied alone into a temp folder reaches the system's wmic.
+class SystemWmicTest : public ::testing::Test {
+protected:
+    TempFolder own;
+    std::filesystem::path probe = testing::copy_program("wmi_probe", own.path());
+
+    Lines query(const std::string& class_name, const std::string& property)
+    {
+        const auto captured = run_captured(probe, "wmi_probe", {class_name, property});
+        EXPECT_TRUE(captured.has_value()) << describe(captured.error());
+        if (!captured) {
+            return {};
+        }
+        EXPECT_EQ(captured->exit_status, 0) << captured->standard_error;
+        return testing::probe_lines(captured->standard_output);
+    }
+};
+
+TEST_F(SystemWmicTest, CurrentDirectoryIsNotSearched)
+{
+    TempFolder control, current;
+    ScopedEnvironment fake_dir{"FAKE_WMIC_DIR", control.path().string()};
+    testing::copy_program("wmic", current.path());
+    const auto old_current = std::filesystem::current_path();
+    std::filesystem::current_path(current.path());
+
+    const Lines lines = query("computersystem", "model");
+
+    std::filesystem::current_path(old_current);
+    EXPECT_FALSE(std::filesystem::exists(control.path() / "computersystem.model.cmdline"));
+    EXPECT_FALSE(lines.empty());
+}
+
+bool all_digits(const std::string& text)
+{
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The system's wmic writes UTF-16 with a byte-order mark when its output is a pipe.
+TEST_F(SystemWmicTest, AnswersEveryQueryOfTheInventory)
+{
+    struct Case {
+        const char* class_name;
+        const char* property;
+        bool (*sensible)(const std::string&);
+    };
+    const auto non_empty = [](const std::string& value) { return !value.empty(); };
+    const Case cases[] = {
+        {"computersystem", "model", non_empty},
+        {"computersystem", "name", non_empty},
+        {"computersystem", "manufacturer", non_empty},
+        {"computersystem", "systemtype",
+         [](const std::string& value) { return value.find("PC") != std::string::npos; }},
+        {"computersystem", "username", non_empty},
+        {"cpu", "name", non_empty},
+        {"diskdrive", "size", all_digits},
+        {"memorychip", "capacity", all_digits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.class_name) + " " + c.property);
+        const Lines lines = query(c.class_name, c.property);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(c.sensible(lines.front())) << "[" << lines.front() << "]";
+        // Values are trimmed text: no NUL bytes or byte-order mark from a misread encoding.
+        for (const auto& line : lines) {
+            EXPECT_EQ(line.find('\0'), std::string::npos) << line;
+            EXPECT_FALSE(line.starts_with("\xef\xbb\xbf")) << line;
+        }
+    }
+}
+
+} // namespace
+} // namespace inventario

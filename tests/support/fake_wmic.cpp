@@ -1,0 +1,76 @@
+// A stand-in for wmic. For "wmic CLASS get PROPERTY" it writes CLASS.PROPERTY.cmdline into the
+// folder FAKE_WMIC_DIR names, then the bytes of CLASS.PROPERTY.out to standard output and of
+// CLASS.PROPERTY.err to standard error, alternating in 64 KiB pieces so that a reader that drains
+// only one stream deadlocks, and exits with the number in CLASS.PROPERTY.status (default 0).
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "fake_wmic.h"
+
+namespace {
+
+constexpr std::size_t k_chunk = 64 * 1024;
+
+// The file's bytes; empty when it does not exist.
+std::string read_file(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool write_file(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+bool write_piece(std::FILE* stream, std::string_view& rest)
+{
+    const std::size_t size = std::min(rest.size(), k_chunk);
+    if (size == 0) {
+        return true;
+    }
+    const bool ok = std::fwrite(rest.data(), 1, size, stream) == size && std::fflush(stream) == 0;
+    rest.remove_prefix(size);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    fake_wmic::use_binary_output();
+    const auto folder = fake_wmic::control_folder();
+    if (!folder) {
+        std::fputs("fake wmic: FAKE_WMIC_DIR is not set\n", stderr);
+        return 3;
+    }
+    if (argc != 4 || std::string_view(argv[2]) != "get") {
+        std::fputs("fake wmic: usage: wmic CLASS get PROPERTY\n", stderr);
+        return 2;
+    }
+    const std::string stem = std::string(argv[1]) + "." + argv[3];
+    if (!write_file(*folder / (stem + ".cmdline"), fake_wmic::received_command_line(argc, argv))) {
+        std::fputs("fake wmic: cannot write the command line file\n", stderr);
+        return 4;
+    }
+    const std::string out = read_file(*folder / (stem + ".out"));
+    const std::string err = read_file(*folder / (stem + ".err"));
+    int status = 0;
+    std::istringstream(read_file(*folder / (stem + ".status"))) >> status;
+
+    std::string_view out_rest = out;
+    std::string_view err_rest = err;
+    while (!out_rest.empty() || !err_rest.empty()) {
+        if (!write_piece(stdout, out_rest) || !write_piece(stderr, err_rest)) {
+            return 5;
+        }
+    }
+    return status;
+}

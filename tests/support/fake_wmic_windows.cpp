@@ -1,0 +1,37 @@
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include "fake_wmic.h"
+#include "inventory/text.h"
+
+namespace fake_wmic {
+
+// The C runtime's text mode would turn each line feed into CR LF and stop at a Ctrl-Z.
+void use_binary_output()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
+// argv has been split and converted to the ANSI code page; the raw line is what the parent built.
+std::string received_command_line(int, char**)
+{
+    return inventario::from_utf16(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+}
+
+std::optional<std::filesystem::path> control_folder()
+{
+    const DWORD size = GetEnvironmentVariableW(L"FAKE_WMIC_DIR", nullptr, 0);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::wstring folder(size, L'\0');
+    folder.resize(GetEnvironmentVariableW(L"FAKE_WMIC_DIR", folder.data(), size));
+    return std::filesystem::path(folder);
+}
+
+} // namespace fake_wmic
