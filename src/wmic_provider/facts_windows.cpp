@@ -1,0 +1,277 @@
+#include "wmic_provider/facts.h"
+
+#include <cstdio>
+#include <utility>
+
+#define SECURITY_WIN32
+#include <objbase.h>
+#include <oleauto.h>
+#include <security.h>
+#include <wbemidl.h>
+#include <windows.h>
+
+#include "wmic_provider/kernel_text.h"
+#include "wmic_provider/wide.h"
+
+namespace wmic_provider {
+
+namespace {
+
+// Owns one reference to a COM interface.
+template <typename Interface> class ComPtr {
+public:
+    ComPtr() = default;
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ~ComPtr() { reset(); }
+    void reset()
+    {
+        if (pointer_ != nullptr) {
+            pointer_->Release();
+            pointer_ = nullptr;
+        }
+    }
+    // The slot a COM call fills with a new reference.
+    Interface** out()
+    {
+        reset();
+        return &pointer_;
+    }
+    Interface* get() const { return pointer_; }
+    Interface* operator->() const { return pointer_; }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
+// COM for this thread, for as long as the object lives.
+class ComApartment {
+public:
+    ComApartment() : result_{::CoInitializeEx(nullptr, COINIT_MULTITHREADED)} {}
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment()
+    {
+        if (SUCCEEDED(result_)) {
+            ::CoUninitialize();
+        }
+    }
+    HRESULT result() const { return result_; }
+
+private:
+    HRESULT result_;
+};
+
+class Bstr {
+public:
+    explicit Bstr(const wchar_t* text) : text_{::SysAllocString(text)} {}
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    ~Bstr() { ::SysFreeString(text_); }
+    BSTR get() const { return text_; }
+
+private:
+    BSTR text_;
+};
+
+class Variant {
+public:
+    Variant() { ::VariantInit(&value_); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+    ~Variant() { ::VariantClear(&value_); }
+    VARIANT* get() { return &value_; }
+
+private:
+    VARIANT value_;
+};
+
+struct WmiProperty {
+    const wchar_t* class_name;
+    const wchar_t* property;
+};
+
+WmiProperty wmi_property(Fact fact)
+{
+    switch (fact) {
+    case Fact::computer_model:
+        return {L"Win32_ComputerSystem", L"Model"};
+    case Fact::computer_name:
+        return {L"Win32_ComputerSystem", L"Name"};
+    case Fact::computer_manufacturer:
+        return {L"Win32_ComputerSystem", L"Manufacturer"};
+    case Fact::computer_system_type:
+        return {L"Win32_ComputerSystem", L"SystemType"};
+    case Fact::computer_user_name:
+        return {L"Win32_ComputerSystem", L"UserName"};
+    case Fact::processor_name:
+        return {L"Win32_Processor", L"Name"};
+    case Fact::disk_size:
+        return {L"Win32_DiskDrive", L"Size"};
+    case Fact::memory_capacity:
+        return {L"Win32_PhysicalMemory", L"Capacity"};
+    }
+    return {L"", L""};
+}
+
+// "what failed: 0x80041010 system text".
+std::string failure(std::string_view what, HRESULT result)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    std::string message = std::string{what} + ": " + code;
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length != 0 && text != nullptr) {
+        const std::string system_text{trim_ascii(utf8_from_wide({text, length}))};
+        ::LocalFree(text);
+        if (!system_text.empty()) {
+            message += " " + system_text;
+        }
+        while (message.ends_with('.')) {
+            message.pop_back();
+        }
+    }
+    return message;
+}
+
+// The value as wmic shows it: text as it stands, numbers in decimal, NULL as empty text.
+std::expected<std::string, std::string> variant_text(VARIANT& value)
+{
+    switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+        return std::string{};
+    case VT_BSTR:
+        return utf8_from_wide({value.bstrVal, ::SysStringLen(value.bstrVal)});
+    case VT_BOOL:
+        return std::string{value.boolVal == VARIANT_FALSE ? "FALSE" : "TRUE"};
+    case VT_I1:
+        return std::to_string(value.cVal);
+    case VT_UI1:
+        return std::to_string(value.bVal);
+    case VT_I2:
+        return std::to_string(value.iVal);
+    case VT_UI2:
+        return std::to_string(value.uiVal);
+    case VT_I4:
+        return std::to_string(value.lVal);
+    case VT_UI4:
+        return std::to_string(value.ulVal);
+    case VT_I8:
+        return std::to_string(value.llVal);
+    case VT_UI8:
+        return std::to_string(value.ullVal);
+    default:
+        break;
+    }
+    Variant converted;
+    const HRESULT result = ::VariantChangeType(converted.get(), &value, 0, VT_BSTR);
+    if (FAILED(result)) {
+        return std::unexpected{
+            failure("cannot show a value of variant type " + std::to_string(value.vt), result)};
+    }
+    return utf8_from_wide({converted.get()->bstrVal, ::SysStringLen(converted.get()->bstrVal)});
+}
+
+std::expected<std::vector<std::string>, std::string> query_wmi(const WmiProperty& wanted)
+{
+    const ComApartment apartment;
+    if (FAILED(apartment.result())) {
+        return std::unexpected{failure("CoInitializeEx", apartment.result())};
+    }
+    // Already set by a host that embeds us is fine; WMI only needs impersonation to be allowed.
+    const HRESULT security =
+        ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                               RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
+    if (FAILED(security) && security != RPC_E_TOO_LATE) {
+        return std::unexpected{failure("CoInitializeSecurity", security)};
+    }
+    ComPtr<IWbemLocator> locator;
+    HRESULT result = ::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_IWbemLocator, reinterpret_cast<void**>(locator.out()));
+    if (FAILED(result)) {
+        return std::unexpected{failure("cannot create the WMI locator", result)};
+    }
+    ComPtr<IWbemServices> services;
+    const Bstr name_space{L"ROOT\\CIMV2"};
+    result = locator->ConnectServer(name_space.get(), nullptr, nullptr, nullptr, 0, nullptr,
+                                    nullptr, services.out());
+    if (FAILED(result)) {
+        return std::unexpected{failure("cannot connect to WMI ROOT\\CIMV2", result)};
+    }
+    result = ::CoSetProxyBlanket(services.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
+                                 RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
+                                 EOAC_NONE);
+    if (FAILED(result)) {
+        return std::unexpected{failure("CoSetProxyBlanket", result)};
+    }
+    const std::wstring text =
+        std::wstring{L"SELECT "} + wanted.property + L" FROM " + wanted.class_name;
+    const Bstr language{L"WQL"};
+    const Bstr query{text.c_str()};
+    ComPtr<IEnumWbemClassObject> instances;
+    result = services->ExecQuery(language.get(), query.get(),
+                                 WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
+                                 instances.out());
+    const std::string query_text = utf8_from_wide(text);
+    if (FAILED(result)) {
+        return std::unexpected{failure(query_text, result)};
+    }
+    std::vector<std::string> values;
+    for (;;) {
+        ComPtr<IWbemClassObject> instance;
+        ULONG returned = 0;
+        result = instances->Next(static_cast<LONG>(WBEM_INFINITE), 1, instance.out(), &returned);
+        if (FAILED(result)) {
+            return std::unexpected{failure(query_text, result)};
+        }
+        if (returned == 0) {
+            return values;
+        }
+        Variant value;
+        result = instance->Get(wanted.property, 0, value.get(), nullptr, nullptr);
+        if (FAILED(result)) {
+            return std::unexpected{failure(query_text, result)};
+        }
+        auto shown = variant_text(*value.get());
+        if (!shown) {
+            return std::unexpected{std::move(shown.error())};
+        }
+        values.push_back(std::move(*shown));
+    }
+}
+
+// DOMAIN\user of the session that runs us.
+std::expected<std::string, std::string> session_user()
+{
+    wchar_t name[512];
+    ULONG length = sizeof name / sizeof name[0];
+    if (!::GetUserNameExW(NameSamCompatible, name, &length)) {
+        return std::unexpected{failure("GetUserNameExW", HRESULT_FROM_WIN32(::GetLastError()))};
+    }
+    return utf8_from_wide({name, length});
+}
+
+} // namespace
+
+std::expected<Facts, std::string> read_facts(Fact fact, const FactSources&)
+{
+    auto values = query_wmi(wmi_property(fact));
+    if (!values) {
+        return std::unexpected{std::move(values.error())};
+    }
+    // WMI knows only the console session's user; a remote-desktop session leaves it empty.
+    if (fact == Fact::computer_user_name && (values->empty() || values->front().empty())) {
+        auto user = session_user();
+        if (!user) {
+            return std::unexpected{std::move(user.error())};
+        }
+        *values = {std::move(*user)};
+    }
+    return Facts{std::move(*values), {}};
+}
+
+} // namespace wmic_provider
