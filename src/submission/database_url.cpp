@@ -453,6 +453,8 @@ std::expected<void, std::string> apply_parameter(ConnectionOptions& options, std
 
 } // namespace
 
+// Every scheme takes the path of a scheme that is not special: the only scheme accepted is "mysql",
+// and any other fails as unsupported whatever its special rules would make of the rest.
 std::expected<ParsedUrl, std::string> parse_url(std::string_view raw)
 {
     enum class State {

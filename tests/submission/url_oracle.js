@@ -160,6 +160,7 @@ const inputs = [
   'mysql://h/a/..',
   'mysql://h/a/.',
   'mysql://h/a/%2E',
+  'mysql://h//.a:/.',
   'mysql://h/../../a',
   'mysql://h//a',
   'mysql://h/a b"<>`{}',
@@ -211,9 +212,11 @@ const inputs = [
 ];
 
 // Where the URL Standard and the URL class of Node 20 part ways; the parser follows the standard.
-// The standard has put "^" into the path percent-encode set; and a final ".." segment leaves one
-// empty segment behind even when there was nothing to remove, which Node 20 drops.
+// The standard has put "^" into the path percent-encode set; a final ".." segment leaves one
+// empty segment behind even when there was nothing to remove, which Node 20 drops; and a final
+// "." segment goes also after a segment like ".a:", which Node 20 keeps.
 const standardDiffers = {
+  'mysql://h//.a:/.': { href: 'mysql://h//.a:/', pathname: '//.a:/' },
   'mysql://h/a^b': { href: 'mysql://h/a%5Eb', pathname: '/a%5Eb' },
   'mysql://h/..': { href: 'mysql://h/', pathname: '/' },
   'mysql://h/.%2e': { href: 'mysql://h/', pathname: '/' },
