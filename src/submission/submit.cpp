@@ -1,1 +1,99 @@
 #include "submission/submit.h"
+
+#include <array>
+#include <memory>
+
+#include <mysql.h>
+
+#include "submission/client_platform.h"
+#include "submission/connection_pool.h"
+#include "submission/database_url.h"
+
+namespace inventario {
+
+namespace {
+
+constexpr std::string_view k_insert =
+    "INSERT INTO devices (cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
+    "computersystem_model, computersystem_name, computersystem_username, "
+    "computersystem_manufacturer, computersystem_systemtype, user_name) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+struct StatementCloser {
+    void operator()(MYSQL_STMT* statement) const { mysql_stmt_close(statement); }
+};
+
+using Statement = std::unique_ptr<MYSQL_STMT, StatementCloser>;
+
+// The record's values in the column order of the INSERT.
+std::array<const std::string*, 11> values_of(const DeviceRecord& record)
+{
+    return {&record.cpu_name,
+            &record.memories_sizes,
+            &record.total_memory,
+            &record.sizes_string,
+            &record.total_disk,
+            &record.computersystem_model,
+            &record.computersystem_name,
+            &record.computersystem_username,
+            &record.computersystem_manufacturer,
+            &record.computersystem_systemtype,
+            &record.user_name};
+}
+
+std::expected<void, SubmissionError> insert_record(MYSQL* connection, const DeviceRecord& record,
+                                                   const ConnectionOptions& options)
+{
+    clear_socket_error();
+    const Statement statement{mysql_stmt_init(connection)};
+    if (!statement) {
+        return std::unexpected(connection_error(connection, options));
+    }
+    if (mysql_stmt_prepare(statement.get(), k_insert.data(), k_insert.size()) != 0) {
+        return std::unexpected(statement_error(statement.get(), options));
+    }
+    const auto values = values_of(record);
+    std::array<unsigned long, values.size()> lengths{};
+    std::array<MYSQL_BIND, values.size()> binds{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // Text as the record holds it; an empty value is the empty string, never NULL.
+        lengths[i] = values[i]->size();
+        binds[i].buffer_type = MYSQL_TYPE_STRING;
+        binds[i].buffer = const_cast<char*>(values[i]->data());
+        binds[i].buffer_length = lengths[i];
+        binds[i].length = &lengths[i];
+    }
+    if (mysql_stmt_bind_param(statement.get(), binds.data()) != 0 ||
+        mysql_stmt_execute(statement.get()) != 0) {
+        return std::unexpected(statement_error(statement.get(), options));
+    }
+    // An INSERT answers with an OK packet; a result set, should one come, is read and dropped.
+    if (mysql_stmt_field_count(statement.get()) > 0) {
+        mysql_stmt_store_result(statement.get());
+        mysql_stmt_free_result(statement.get());
+    }
+    return {};
+}
+
+} // namespace
+
+std::expected<void, SubmissionError> submit_device_record(const DeviceRecord& record,
+                                                          std::string_view database_url)
+{
+    const auto options = parse_database_url(database_url);
+    if (!options) {
+        return std::unexpected(SubmissionError{SubmissionErrorKind::url, options.error()});
+    }
+    ConnectionPool pool{*options};
+    if (auto opened = pool.open_minimum(); !opened) {
+        return opened;
+    }
+    const auto lease = pool.take();
+    if (!lease) {
+        return std::unexpected(lease.error());
+    }
+    // The lease gives the connection back, and the pool closes them all, on the way out.
+    return insert_record(lease->get(), record, *options);
+}
+
+} // namespace inventario

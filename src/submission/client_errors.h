@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "submission/submission_error.h"
+
+namespace inventario {
+
+// One failed Connector/C call as the library reported it.
+struct ClientFailure {
+    unsigned code = 0;    // mysql_errno / mysql_stmt_errno
+    std::string message;  // mysql_error, the bytes as the library holds them
+    std::string sqlstate; // mysql_sqlstate
+    // The socket error code right after the call (errno / WSAGetLastError), 0 when none.
+    int socket_error = 0;
+    // False when the server's greeting lacked CLIENT_PROTOCOL_41.
+    bool protocol_41 = true;
+};
+
+// What the failing connection was about, for the texts that name it.
+struct FailureContext {
+    std::string_view host; // as in the URL
+    std::uint16_t port = 0;
+    unsigned read_timeout_seconds = 0;
+    unsigned write_timeout_seconds = 0;
+};
+
+// The one place that turns a Connector/C failure into the submission's error value.
+SubmissionError to_submission_error(const ClientFailure& failure, const FailureContext& context);
+
+// The login methods that a connection may use; the clear-text and old-password ones stay out.
+inline constexpr std::string_view k_allowed_auth_plugins =
+    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+
+} // namespace inventario

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include <mysql.h>
+
+namespace inventario {
+
+// True for the socket error codes that mean a time limit ran out.
+bool is_timeout_error(int code);
+
+// The text of a host-name resolution error code as getaddrinfo returned it.
+std::string resolver_error_text(int code);
+
+// Clears the calling thread's socket error code, so that one read after a call is that call's.
+void clear_socket_error();
+
+// The calling thread's socket error code (errno / WSAGetLastError()).
+int socket_error();
+
+// Makes the connection report the operating system's own reason when a TCP connection attempt
+// fails, rather than the code of the pending attempt.
+void keep_connect_failure_reason(MYSQL* connection);
+
+} // namespace inventario

@@ -1,0 +1,67 @@
+#include "submission/client_platform.h"
+
+#include <cerrno>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace inventario {
+
+namespace {
+
+// Connector/C's own wait reads the outcome of a non-blocking connect() with getsockopt but then
+// reports errno, which still holds EINPROGRESS. This wait does the same poll and hands the
+// socket's pending error over in errno, failing the wait so that the library reports it.
+int wait_keeping_connect_error(my_socket socket, my_bool is_read, int timeout)
+{
+    pollfd watched{};
+    watched.fd = socket;
+    watched.events = is_read ? POLLIN : POLLOUT;
+    int ready = 0;
+    do {
+        ready = poll(&watched, 1, timeout == 0 ? -1 : timeout);
+    } while (ready == -1 && errno == EINTR);
+    if (ready == 0) {
+        errno = ETIMEDOUT;
+        return 0;
+    }
+    if (ready > 0 && !is_read && (watched.revents & (POLLERR | POLLHUP)) != 0) {
+        int pending = 0;
+        socklen_t length = sizeof pending;
+        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0) {
+            errno = pending;
+            return -1;
+        }
+    }
+    return ready;
+}
+
+} // namespace
+
+bool is_timeout_error(int code)
+{
+    return code == ETIMEDOUT;
+}
+
+std::string resolver_error_text(int code)
+{
+    return gai_strerror(code);
+}
+
+void clear_socket_error()
+{
+    errno = 0;
+}
+
+int socket_error()
+{
+    return errno;
+}
+
+void keep_connect_failure_reason(MYSQL* connection)
+{
+    mysql_optionsv(connection, MARIADB_OPT_IO_WAIT, wait_keeping_connect_error);
+}
+
+} // namespace inventario

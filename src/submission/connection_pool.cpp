@@ -1,0 +1,170 @@
+#include "submission/connection_pool.h"
+
+#include <mysqld_error.h>
+
+#include "submission/client_errors.h"
+#include "submission/client_platform.h"
+
+namespace inventario {
+
+namespace {
+
+FailureContext failure_context(const ConnectionOptions& options)
+{
+    return {options.host, options.port, options.read_timeout_seconds,
+            options.write_timeout_seconds};
+}
+
+bool set_options(MYSQL* connection, const ConnectionOptions& options)
+{
+    // TCP also for localhost, where Connector/C would otherwise take the Unix socket.
+    const unsigned protocol = MYSQL_PROTOCOL_TCP;
+    const my_bool off = 0;
+    bool ok = mysql_optionsv(connection, MYSQL_OPT_PROTOCOL, &protocol) == 0 &&
+              mysql_optionsv(connection, MYSQL_OPT_SSL_ENFORCE, &off) == 0 &&
+              mysql_optionsv(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off) == 0 &&
+              mysql_optionsv(connection, MYSQL_OPT_RECONNECT, &off) == 0 &&
+              mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4") == 0 &&
+              mysql_optionsv(connection, MARIADB_OPT_RESTRICTED_AUTH,
+                             std::string{k_allowed_auth_plugins}.c_str()) == 0;
+    if (ok && options.read_timeout_seconds > 0) {
+        const unsigned seconds = options.read_timeout_seconds;
+        // Connector/C reads the greeting and the login replies under the connect time-out, not
+        // the read one; without it a server that accepts and never answers would hold us forever.
+        ok = mysql_optionsv(connection, MYSQL_OPT_READ_TIMEOUT, &seconds) == 0 &&
+             mysql_optionsv(connection, MYSQL_OPT_CONNECT_TIMEOUT, &seconds) == 0;
+    }
+    if (ok && options.write_timeout_seconds > 0) {
+        const unsigned seconds = options.write_timeout_seconds;
+        ok = mysql_optionsv(connection, MYSQL_OPT_WRITE_TIMEOUT, &seconds) == 0;
+    }
+    keep_connect_failure_reason(connection);
+    return ok;
+}
+
+} // namespace
+
+SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& options)
+{
+    ClientFailure failure{mysql_errno(connection), mysql_error(connection),
+                          mysql_sqlstate(connection), socket_error(), true};
+    unsigned long capabilities = 0;
+    if (mariadb_get_infov(connection, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&
+        capabilities != 0) {
+        failure.protocol_41 = (capabilities & CLIENT_PROTOCOL_41) != 0;
+    }
+    return to_submission_error(failure, failure_context(options));
+}
+
+SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& options)
+{
+    const ClientFailure failure{mysql_stmt_errno(statement), mysql_stmt_error(statement),
+                                mysql_stmt_sqlstate(statement), socket_error(), true};
+    return to_submission_error(failure, failure_context(options));
+}
+
+std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options)
+{
+    Connection connection{mysql_init(nullptr)};
+    if (!connection) {
+        return std::unexpected(SubmissionError{SubmissionErrorKind::client, "Out of memory"});
+    }
+    if (!set_options(connection.get(), options)) {
+        return std::unexpected(connection_error(connection.get(), options));
+    }
+    // An absent password is passed as empty text: a null one makes Connector/C read MYSQL_PWD.
+    const char* user = options.user ? options.user->c_str() : "";
+    const char* password = options.password ? options.password->c_str() : "";
+    const char* database =
+        options.database && !options.database->empty() ? options.database->c_str() : nullptr;
+    clear_socket_error();
+    if (mysql_real_connect(connection.get(), options.connect_host.c_str(), user, password, database,
+                           options.port, nullptr, 0) == nullptr) {
+        return std::unexpected(connection_error(connection.get(), options));
+    }
+    // Connector/C logs in to a server without CLIENT_PROTOCOL_41 as long as it offers
+    // CLIENT_PLUGIN_AUTH; such a server gets no statement from us.
+    unsigned long capabilities = 0;
+    if (mariadb_get_infov(connection.get(), MARIADB_CONNECTION_SERVER_CAPABILITIES,
+                          &capabilities) != 0 ||
+        (capabilities & CLIENT_PROTOCOL_41) == 0) {
+        return std::unexpected(SubmissionError{SubmissionErrorKind::client,
+                                               "Server must set CLIENT_PROTOCOL_41 flag"});
+    }
+    return connection;
+}
+
+Lease::Lease(ConnectionPool& pool, Connection connection)
+    : pool_{&pool}, connection_{std::move(connection)}
+{
+}
+
+Lease::~Lease()
+{
+    if (connection_) {
+        pool_->give_back(std::move(connection_));
+    }
+}
+
+std::expected<void, SubmissionError> ConnectionPool::open_minimum()
+{
+    while (open_count_ < options_.pool_min) {
+        auto connection = open_connection(options_);
+        if (!connection) {
+            idle_.clear();
+            open_count_ = 0;
+            return std::unexpected(std::move(connection.error()));
+        }
+        idle_.push_back(std::move(*connection));
+        ++open_count_;
+    }
+    return {};
+}
+
+std::expected<Lease, SubmissionError> ConnectionPool::take()
+{
+    while (!idle_.empty()) {
+        Connection connection = std::move(idle_.front());
+        idle_.pop_front();
+        if (!options_.check_health || mysql_ping(connection.get()) == 0) {
+            return Lease{*this, std::move(connection)};
+        }
+        connection.reset();
+        --open_count_;
+    }
+    if (open_count_ >= options_.pool_max) {
+        // One thread takes one connection, so nobody would ever give one back.
+        return std::unexpected(SubmissionError{SubmissionErrorKind::client,
+                                               "Connection pool has no room: pool_max (" +
+                                                   std::to_string(options_.pool_max) + ")"});
+    }
+    auto connection = open_connection(options_);
+    if (!connection) {
+        return std::unexpected(std::move(connection.error()));
+    }
+    ++open_count_;
+    return Lease{*this, std::move(*connection)};
+}
+
+void ConnectionPool::give_back(Connection connection)
+{
+    if (options_.reset_connection && mysql_reset_connection(connection.get()) != 0) {
+        // Servers before COM_RESET_CONNECTION answer "Unknown command"; logging in again with
+        // the same account resets the session there.
+        const bool reset =
+            mysql_errno(connection.get()) == ER_UNKNOWN_COM_ERROR &&
+            mysql_change_user(connection.get(), options_.user ? options_.user->c_str() : "",
+                              options_.password ? options_.password->c_str() : "",
+                              options_.database && !options_.database->empty()
+                                  ? options_.database->c_str()
+                                  : nullptr) == 0;
+        if (!reset) {
+            connection.reset();
+            --open_count_;
+            return;
+        }
+    }
+    idle_.push_back(std::move(connection));
+}
+
+} // namespace inventario

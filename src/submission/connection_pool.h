@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <memory>
+
+#include <mysql.h>
+
+#include "submission/database_url.h"
+#include "submission/submission_error.h"
+
+namespace inventario {
+
+// Closes a connection with the protocol's quit command.
+struct ConnectionCloser {
+    void operator()(MYSQL* connection) const { mysql_close(connection); }
+};
+
+using Connection = std::unique_ptr<MYSQL, ConnectionCloser>;
+
+// Opens one logged-in TCP connection, without TLS, with the options' default database.
+std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options);
+
+// The failure of the last call on a connection, as the submission reports it.
+SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& options);
+
+// The failure of the last call on a prepared statement, as the submission reports it.
+SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& options);
+
+class ConnectionPool;
+
+// A connection taken from the pool; it goes back to the pool when the lease ends.
+class Lease {
+public:
+    Lease(ConnectionPool& pool, Connection connection);
+    Lease(Lease&& other) noexcept = default;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
+
+    MYSQL* get() const { return connection_.get(); }
+
+private:
+    ConnectionPool* pool_;
+    Connection connection_;
+};
+
+// A first-in first-out pool of idle connections for one thread; every connection it holds is
+// closed when it ends.
+class ConnectionPool {
+public:
+    explicit ConnectionPool(const ConnectionOptions& options) : options_{options} {}
+    ConnectionPool(const ConnectionPool&) = delete;
+    ConnectionPool& operator=(const ConnectionPool&) = delete;
+
+    // Opens the pool minimum of connections one after the other; stops at the first failure.
+    std::expected<void, SubmissionError> open_minimum();
+
+    // The front idle connection (pinged first when the health check is on), or a new one while
+    // the maximum allows.
+    std::expected<Lease, SubmissionError> take();
+
+    // The number of open connections that belong to the pool, idle or taken.
+    std::int64_t size() const { return open_count_; }
+
+private:
+    friend class Lease;
+
+    // Resets the connection's session and queues it at the end; a connection that cannot be
+    // reset is closed.
+    void give_back(Connection connection);
+
+    const ConnectionOptions& options_;
+    std::deque<Connection> idle_;
+    std::int64_t open_count_ = 0;
+};
+
+} // namespace inventario

@@ -1,0 +1,165 @@
+// What each Connector/C failure becomes; the messages are the ones libmariadb 3.3 writes.
+#include "submission/client_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "inventory/os_error.h"
+#include "submission/client_platform.h"
+
+namespace inventario {
+namespace {
+
+struct Case {
+    ClientFailure failure;
+    SubmissionErrorKind kind;
+    std::string detail;
+};
+
+const FailureContext k_context{"[::1]", 3307, 60, 30};
+
+std::string connect_text(int code)
+{
+    return "Could not connect to address `[::1]:3307': " + os_error_text(code) + " (os error " +
+           std::to_string(code) + ")";
+}
+
+TEST(ClientErrors, MapsEveryFailureToItsKindAndText)
+{
+    // The code that the platform reports for an expired time limit.
+    const int timed_out = is_timeout_error(110) ? 110 : 10060;
+    const std::string timed_out_text = std::to_string(timed_out);
+    const std::vector<Case> cases = {
+        {{1045, "Access denied for user 'inventario'@'localhost' (using password: YES)", "28000"},
+         SubmissionErrorKind::server,
+         "ERROR 1045 (28000): Access denied for user 'inventario'@'localhost' (using password: "
+         "YES)"},
+        {{1146, "Table 'inventario_notable.devices' doesn't exist", "42S02"},
+         SubmissionErrorKind::server,
+         "ERROR 1146 (42S02): Table 'inventario_notable.devices' doesn't exist"},
+        // MariaDB's own server codes above 3000 are server errors too.
+        {{4025, "CONSTRAINT `c` failed for `inventario`.`devices`", "23000"},
+         SubmissionErrorKind::server,
+         "ERROR 4025 (23000): CONSTRAINT `c` failed for `inventario`.`devices`"},
+        {{1064, std::string{"bad \xE9 byte"}, "42000"},
+         SubmissionErrorKind::server,
+         "ERROR 1064 (42000): bad \xEF\xBF\xBD byte"},
+        {{2002, "Can't connect to server on '::1' (111)", "HY000"},
+         SubmissionErrorKind::client,
+         connect_text(111)},
+        {{2003, "Can't connect to server on '::1' (10061)", "HY000"},
+         SubmissionErrorKind::client,
+         connect_text(10061)},
+        // Without a code in the message, the code seen right after the call.
+        {{2002, "Can't connect to server on '::1' (0)", "HY000", 111},
+         SubmissionErrorKind::client,
+         connect_text(111)},
+        {{2002, "Can't connect to server on '::1' (" + timed_out_text + ")", "HY000"},
+         SubmissionErrorKind::client,
+         "Could not connect: connection timeout"},
+        {{2005, "Unknown server host 'nowhere.invalid' (0)", "HY000"},
+         SubmissionErrorKind::io,
+         "could not connect to any address"},
+        {{2006, "Server has gone away", "HY000"}, SubmissionErrorKind::io, "server disconnected"},
+        {{2013,
+          "Lost connection to server at 'handshake: reading initial communication packet', "
+          "system error: 0",
+          "HY000"},
+         SubmissionErrorKind::io,
+         "server disconnected"},
+        {{2013,
+          "Lost connection to server at 'handshake: reading initial communication packet', "
+          "system error: " +
+              timed_out_text,
+          "HY000"},
+         SubmissionErrorKind::io,
+         "read timed out after 60 s"},
+        {{2013, "Lost connection to server during query", "HY000", timed_out},
+         SubmissionErrorKind::io,
+         "read timed out after 60 s"},
+        {{2006, "Server has gone away", "HY000", timed_out},
+         SubmissionErrorKind::io,
+         "write timed out after 30 s"},
+        {{5014, "Write error: Broken pipe (32)", "HY000"},
+         SubmissionErrorKind::io,
+         os_error_text(32) + " (os error 32)"},
+        {{2007, "Protocol mismatch. Server Version = 9 Client Version = 10", "HY000"},
+         SubmissionErrorKind::client,
+         "Unsupported protocol version 9"},
+        {{5010,
+          "Authentication plugin 'mysql_old_password' couldn't be found in restricted_auth "
+          "plugin list.",
+          "HY000", 0, false},
+         SubmissionErrorKind::client,
+         "Server must set CLIENT_PROTOCOL_41 flag"},
+        {{5010,
+          "Authentication plugin 'no_such_auth' couldn't be found in restricted_auth plugin "
+          "list.",
+          "HY000"},
+         SubmissionErrorKind::client,
+         "Unknown authentication protocol: `no_such_auth`"},
+        {{5010,
+          "Authentication plugin 'mysql_clear_password' couldn't be found in restricted_auth "
+          "plugin list.",
+          "HY000"},
+         SubmissionErrorKind::client,
+         "mysql_clear_password must be enabled on the client side"},
+        {{5010,
+          "Authentication plugin 'mysql_old_password' couldn't be found in restricted_auth "
+          "plugin list.",
+          "HY000"},
+         SubmissionErrorKind::client,
+         "`old_mysql_password` plugin is insecure and disabled by default"},
+        // After an AuthSwitchRequest the name is the greeting's, or what is left of it.
+        {{5010,
+          "Authentication plugin 'sql_native_password' couldn't be found in restricted_auth "
+          "plugin list.",
+          "HY000"},
+         SubmissionErrorKind::client,
+         "The server asked for an authentication method that is not allowed"},
+        {{2059, "Plugin dialog could not be loaded: not found", "HY000"},
+         SubmissionErrorKind::client,
+         "Unknown authentication protocol: `dialog`"},
+        {{2027, "Received malformed packet", "HY000"},
+         SubmissionErrorKind::client,
+         "Unexpected packet"},
+        {{2014, "Commands out of sync; you can't run this command now", "HY000"},
+         SubmissionErrorKind::packet,
+         "Packets out of sync"},
+        {{2020, "Got packet bigger than 'max_allowed_packet'", "HY000"},
+         SubmissionErrorKind::packet,
+         "Packet is larger than max_allowed_packet"},
+        {{2026, "TLS/SSL error: unexpected eof", "HY000"},
+         SubmissionErrorKind::client,
+         "TLS/SSL error: unexpected eof"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.failure.code) + " " + c.failure.message);
+        const SubmissionError error = to_submission_error(c.failure, k_context);
+        EXPECT_EQ(error.kind, c.kind);
+        EXPECT_EQ(error.detail, c.detail);
+    }
+}
+
+TEST(ClientErrors, DisplayTextWrapsTheDetailInTheKindsLabel)
+{
+    const std::vector<std::pair<SubmissionError, std::string>> cases = {
+        {{SubmissionErrorKind::url, url_parse_failure_text("empty host")},
+         "UrlError { URL ParseError { empty host } }"},
+        {{SubmissionErrorKind::server, "ERROR 1049 (42000): Unknown database 'x'"},
+         "ServerError { ERROR 1049 (42000): Unknown database 'x' }"},
+        {{SubmissionErrorKind::client, "Unexpected packet"}, "ClientError { Unexpected packet }"},
+        {{SubmissionErrorKind::io, "server disconnected"}, "IoError { server disconnected }"},
+        {{SubmissionErrorKind::packet, "Packets out of sync"},
+         "PacketError { Packets out of sync }"},
+    };
+    for (const auto& [error, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(error.display_text(), text);
+    }
+}
+
+} // namespace
+} // namespace inventario

@@ -1,0 +1,263 @@
+// submit_device_record against the test run's MariaDB server and the scripted server.
+#include "submission/submit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "free_port.h"
+#include "inventory/os_error.h"
+#include "test_server.h"
+
+namespace inventario {
+namespace {
+
+using testing::TestServer;
+
+DeviceRecord sample_record()
+{
+    return {"Intel(R) Core(TM) i5 \"vPro\"",
+            "",
+            "0 B",
+            "476 GB, 1 TB",
+            "1 TB",
+            "O'Brien \\ Model",
+            "PC-JOSÉ",
+            "",
+            "Dell Inc.",
+            "x64-based PC",
+            "José Peña O'Connor \"Pepe\" \\n"};
+}
+
+std::string count_rows(const TestServer& server)
+{
+    return testing::admin_query(server, "SELECT COUNT(*) FROM " + server.database + ".devices")
+        .at(0)
+        .at(0);
+}
+
+class SubmitToServer : public ::testing::Test {
+protected:
+    void SetUp() override { testing::clear_devices(server); }
+
+    // Nothing of the account may stay open once a submission has returned.
+    void expect_no_connection_left(const std::string& user)
+    {
+        EXPECT_EQ(testing::wait_for_open_connections(server, user, 0), 0) << user;
+    }
+
+    TestServer server = testing::test_server();
+};
+
+TEST_F(SubmitToServer, StoresTheRecordAsOneRowExactlyAsGiven)
+{
+    const DeviceRecord record = sample_record();
+    for (const std::string query : {"", "pool_min=0"}) {
+        SCOPED_TRACE(query);
+        testing::clear_devices(server);
+        const auto result = submit_device_record(
+            record, testing::database_url(server, server.insert_user, server.insert_password,
+                                          server.database, query));
+        ASSERT_TRUE(result.has_value()) << result.error().display_text();
+        const auto rows = testing::admin_query(
+            server, "SELECT cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
+                    "computersystem_model, computersystem_name, computersystem_username, "
+                    "computersystem_manufacturer, computersystem_systemtype, user_name, "
+                    "ISNULL(memories_sizes), ISNULL(computersystem_username) FROM " +
+                        server.database + ".devices");
+        ASSERT_EQ(rows.size(), 1u);
+        const std::vector<std::string> expected = {record.cpu_name,
+                                                   record.memories_sizes,
+                                                   record.total_memory,
+                                                   record.sizes_string,
+                                                   record.total_disk,
+                                                   record.computersystem_model,
+                                                   record.computersystem_name,
+                                                   record.computersystem_username,
+                                                   record.computersystem_manufacturer,
+                                                   record.computersystem_systemtype,
+                                                   record.user_name,
+                                                   "0",
+                                                   "0"};
+        EXPECT_EQ(rows[0], expected);
+        expect_no_connection_left(server.insert_user);
+    }
+}
+
+struct FailureCase {
+    std::string name;
+    std::string user;
+    std::string password;
+    std::string database;
+    std::string query;
+    SubmissionErrorKind kind;
+    std::string detail_prefix;
+};
+
+TEST_F(SubmitToServer, ReportsEachFailureAndLeavesNothingBehind)
+{
+    const std::vector<FailureCase> cases = {
+        {"wrong password", server.insert_user, server.insert_password + "x", server.database, "",
+         SubmissionErrorKind::server, "ERROR 1045 (28000): Access denied for user '"},
+        {"unknown database", server.insert_user, server.insert_password, "inventario_nowhere", "",
+         SubmissionErrorKind::server, "ERROR 1044 (42000): Access denied for user '"},
+        {"no database", server.insert_user, server.insert_password, "", "",
+         SubmissionErrorKind::server, "ERROR 1046 (3D000): No database selected"},
+        {"missing table", server.insert_user, server.insert_password, "inventario_notable", "",
+         SubmissionErrorKind::server,
+         "ERROR 1146 (42S02): Table 'inventario_notable.devices' doesn't exist"},
+        {"missing column", server.insert_user, server.insert_password, "inventario_badcol", "",
+         SubmissionErrorKind::server, "ERROR 1054 (42S22): Unknown column 'user_name'"},
+        {"tenth connection refused", server.nine_user, server.nine_password, server.database, "",
+         SubmissionErrorKind::server,
+         "ERROR 1226 (42000): User '" + server.nine_user +
+             "' has exceeded the 'max_user_connections' resource"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result =
+            submit_device_record(sample_record(), testing::database_url(server, c.user, c.password,
+                                                                        c.database, c.query));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, c.kind);
+        EXPECT_TRUE(result.error().detail.starts_with(c.detail_prefix))
+            << result.error().display_text();
+        EXPECT_EQ(result.error().display_text().find(c.password), std::string::npos);
+        EXPECT_EQ(count_rows(server), "0");
+        expect_no_connection_left(c.user);
+    }
+}
+
+TEST_F(SubmitToServer, AnAdminAccountSeesTheUnknownDatabase)
+{
+    // The insert account may not even learn that a database is missing; the admin may.
+    const auto result = submit_device_record(
+        sample_record(), testing::database_url(server, server.admin_user, server.admin_password,
+                                               "inventario_nowhere"));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().display_text(),
+              "ServerError { ERROR 1049 (42000): Unknown database 'inventario_nowhere' }");
+    expect_no_connection_left(server.admin_user);
+}
+
+TEST(Submit, NothingListeningIsACouldNotConnectFailure)
+{
+    const int port = testing::free_loopback_port();
+    const auto result = submit_device_record(
+        sample_record(),
+        "mysql://someone:secret@127.0.0.1:" + std::to_string(port) + "/inventario");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, SubmissionErrorKind::client);
+    const std::string prefix =
+        "Could not connect to address `127.0.0.1:" + std::to_string(port) + "': ";
+    ASSERT_TRUE(result.error().detail.starts_with(prefix)) << result.error().detail;
+    // The system's text for its refusal code, and that code: ECONNREFUSED or WSAECONNREFUSED.
+    const std::string rest = result.error().detail.substr(prefix.size());
+    const auto open = rest.rfind(" (os error ");
+    ASSERT_NE(open, std::string::npos) << rest;
+    const int code = std::stoi(rest.substr(open + 11));
+    EXPECT_TRUE(code == 111 || code == 10061) << rest;
+    EXPECT_EQ(rest.substr(0, open), os_error_text(code));
+}
+
+TEST(Submit, UrlFailuresContactNothing)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "UrlError { URL ParseError { relative URL without a base } }"},
+        {"mysql://u:p@127.0.0.1:1/db?pool_min=5&pool_max=2",
+         "UrlError { Invalid pool constraints: pool_min (5) > pool_max (2) }"},
+    };
+    for (const auto& [url, text] : cases) {
+        SCOPED_TRACE(url);
+        const auto result = submit_device_record(sample_record(), url);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().display_text(), text);
+    }
+}
+
+std::string scripted_url(std::string_view scenario, std::string_view query = "")
+{
+    std::string url =
+        "mysql://tester:secret@127.0.0.1:" + std::to_string(testing::scripted_port(scenario)) +
+        "/inventario";
+    if (!query.empty()) {
+        url += "?";
+        url += query;
+    }
+    return url;
+}
+
+TEST(SubmitToScriptedServer, ReportsProtocolFaults)
+{
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"protocol_version_9", "", "ClientError { Unsupported protocol version 9 }"},
+        {"no_protocol_41", "", "ClientError { Server must set CLIENT_PROTOCOL_41 flag }"},
+        {"unknown_auth", "", "ClientError { Unknown authentication protocol: `no_such_auth` }"},
+        // Connector/C does not keep the method that an AuthSwitchRequest names.
+        {"old_password", "",
+         "ClientError { The server asked for an authentication method that is not allowed }"},
+        {"clear_password", "",
+         "ClientError { The server asked for an authentication method that is not allowed }"},
+        {"disconnect_after_greeting", "", "IoError { server disconnected }"},
+        {"disconnect_in_handshake", "", "IoError { server disconnected }"},
+        {"silent", "read_timeout=1", "IoError { read timed out after 1 s }"},
+    };
+    for (const auto& [scenario, query, text] : cases) {
+        SCOPED_TRACE(scenario);
+        const auto result = submit_device_record(sample_record(), scripted_url(scenario, query));
+        if (result.has_value()) {
+            ADD_FAILURE() << "the submission succeeded";
+            continue;
+        }
+        EXPECT_EQ(result.error().display_text(), text);
+    }
+}
+
+TEST(SubmitToScriptedServer, DefaultPoolOpensTenPingsTheFirstAndInsertsOnIt)
+{
+    testing::clear_scripted_log();
+    const auto result = submit_device_record(sample_record(), scripted_url("recording"));
+    ASSERT_TRUE(result.has_value()) << result.error().display_text();
+    const auto connections = testing::scripted_connections();
+    ASSERT_EQ(connections.size(), 10u);
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& entries = connections[i];
+        ASSERT_GE(entries.size(), 2u);
+        EXPECT_TRUE(entries.front().starts_with("LOGIN user=tester database=inventario"))
+            << entries.front();
+        EXPECT_EQ(entries.back(), "COM_QUIT");
+        if (i > 0) {
+            EXPECT_EQ(entries.size(), 2u);
+        }
+    }
+    const auto& first = connections[0];
+    ASSERT_EQ(first.size(), 7u);
+    EXPECT_EQ(first[1], "COM_PING");
+    EXPECT_TRUE(first[2].starts_with("COM_STMT_PREPARE INSERT INTO devices (cpu_name,"))
+        << first[2];
+    EXPECT_TRUE(first[3].starts_with("COM_STMT_EXECUTE ")) << first[3];
+    EXPECT_EQ(first[4], "COM_STMT_CLOSE");
+    EXPECT_EQ(first[5], "COM_RESET_CONNECTION");
+}
+
+TEST(SubmitToScriptedServer, PoolMinimumZeroOpensOneConnectionWithoutPing)
+{
+    testing::clear_scripted_log();
+    const auto result =
+        submit_device_record(sample_record(), scripted_url("recording", "pool_min=0"));
+    ASSERT_TRUE(result.has_value()) << result.error().display_text();
+    const auto connections = testing::scripted_connections();
+    ASSERT_EQ(connections.size(), 1u);
+    const auto& entries = connections[0];
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_TRUE(entries[1].starts_with("COM_STMT_PREPARE ")) << entries[1];
+    EXPECT_TRUE(entries[2].starts_with("COM_STMT_EXECUTE ")) << entries[2];
+    EXPECT_EQ(entries[3], "COM_STMT_CLOSE");
+    EXPECT_EQ(entries[4], "COM_RESET_CONNECTION");
+    EXPECT_EQ(entries[5], "COM_QUIT");
+}
+
+} // namespace
+} // namespace inventario
