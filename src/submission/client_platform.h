@@ -12,7 +12,7 @@ bool is_timeout_error(int code);
 // The text of a host-name resolution error code as getaddrinfo returned it.
 std::string resolver_error_text(int code);
 
-// Clears the calling thread's socket error code, so that one read after a call is that call's.
+// Clears the calling thread's socket error codes, so that those read after a call are its own.
 void clear_socket_error();
 
 // The calling thread's socket error code (errno / WSAGetLastError()).

@@ -21,8 +21,10 @@ std::string resolver_error_text(int code)
     return os_error_text(code);
 }
 
+// Connector/C also copies socket codes into the C library's errno, and its messages show that.
 void clear_socket_error()
 {
+    errno = 0;
     WSASetLastError(0);
 }
 

@@ -46,8 +46,10 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options)
 
 SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& options)
 {
+    // First: on Windows this is GetLastError(), which the allocations below may overwrite.
+    const int socket_code = socket_error();
     ClientFailure failure{mysql_errno(connection), mysql_error(connection),
-                          mysql_sqlstate(connection), socket_error(), true};
+                          mysql_sqlstate(connection), socket_code, true};
     unsigned long capabilities = 0;
     if (mariadb_get_infov(connection, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&
         capabilities != 0) {
@@ -58,8 +60,9 @@ SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& opt
 
 SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& options)
 {
+    const int socket_code = socket_error();
     const ClientFailure failure{mysql_stmt_errno(statement), mysql_stmt_error(statement),
-                                mysql_stmt_sqlstate(statement), socket_error(), true};
+                                mysql_stmt_sqlstate(statement), socket_code, true};
     return to_submission_error(failure, failure_context(options));
 }
 
