@@ -1,0 +1,295 @@
+// Compares parse_url with Node's URL class over random mysql: URLs made of the pieces where URL
+// parsers go wrong: reserved characters, percent escapes, brackets, ports, user information, dot
+// segments, queries and fragments, white space and non-ASCII text. Both must accept or reject
+// alike, and agree on href, scheme, username, password, host, port, path, search and hash.
+//   node url_oracle.js <path to url_dump> [count]
+'use strict';
+
+const { spawnSync } = require('node:child_process');
+
+// mulberry32: a small seeded generator, so that every run compares the same inputs.
+function generator(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const random = generator(0x6d7973);
+const below = (n) => Math.floor(random() * n);
+const chance = (p) => random() < p;
+const pick = (list) => list[below(list.length)];
+const repeat = (n, make) => Array.from({ length: n }, make).join('');
+
+const hexDigits = '0123456789abcdefABCDEF';
+const reserved = [':', '/', '?', '#', '[', ']', '@', '!', '$', '&', '\'', '(', ')', '*', '+', ',',
+  ';', '='];
+const unreserved = 'abcxyzABCXYZ019-._~'.split('');
+const awkward = [' ', '"', '<', '>', '\\', '^', '`', '{', '|', '}', '%', '\t', '\n', '\r', '\u0000',
+  '\u0001', '\u001f', '\u007f', '\u00e9', '\u00f1', '\u4e2d', '\u{1f600}', '\u00a0', '\ufeff',
+  '\u2028'];
+
+function escape() {
+  return pick([
+    () => '%' + pick(hexDigits) + pick(hexDigits),
+    () => pick(['%2e', '%2E', '%40', '%3A', '%3a', '%2F', '%25', '%00', '%C3%B1', '%FF', '%5B']),
+    () => pick(['%', '%z', '%zz', '%4', '%g0']),
+  ])();
+}
+
+function character() {
+  const kind = below(10);
+  if (kind < 4) return pick(unreserved);
+  if (kind < 6) return pick(reserved);
+  if (kind < 8) return pick(awkward);
+  return escape();
+}
+
+const text = (max) => repeat(below(max + 1), character);
+const plain = (max) => repeat(1 + below(max), () => pick(unreserved));
+
+function ipv6() {
+  const group = () => repeat(below(6), () => pick(hexDigits));
+  const groups = Array.from({ length: below(10) }, group);
+  if (chance(0.5)) {
+    groups.splice(below(groups.length + 1), 0, '');
+  }
+  let address = groups.join(':');
+  if (chance(0.3)) {
+    address = address.replace(':', '::');
+  }
+  if (chance(0.2)) {
+    const parts = Array.from({ length: 1 + below(5) }, () => String(below(300)));
+    address += (chance(0.7) ? ':' : '') + parts.join('.');
+  }
+  if (chance(0.1)) {
+    address += pick(['%25eth0', 'g', ']', '[', ' ', '%']);
+  }
+  return '[' + address + (chance(0.95) ? ']' : '');
+}
+
+function host() {
+  return pick([
+    () => plain(10),
+    () => plain(4) + '.' + plain(6),
+    () => text(8),
+    ipv6,
+    ipv6,
+    () => [below(300), below(300), below(300), below(300)].join('.'),
+    () => pick(['0x7f.1', '127.1', '0', '999.999.999.999', '1.2.3.4.', 'localhost', 'xn--a']),
+    () => '',
+    () => plain(3) + escape() + plain(3),
+    () => pick(['\u00f1', 'Ex\u00e1mple', 'HoSt', 'a b', 'a\u0000b']),
+  ])();
+}
+
+function port() {
+  return ':' + pick([
+    () => '',
+    () => String(below(70000)),
+    () => '0'.repeat(below(25)) + String(below(70000)),
+    () => pick(['65535', '65536', '0', '3306', '99999999999999999999', '12a', ' 1', '1 ', '+1',
+      '-1', '1:2', '0x10']),
+    () => text(4),
+  ])();
+}
+
+function userinfo() {
+  let info = text(8);
+  if (chance(0.7)) {
+    info += ':' + text(8);
+  }
+  if (chance(0.1)) {
+    info += '@' + text(4);
+  }
+  return info + '@';
+}
+
+function segment() {
+  return pick([
+    () => '.',
+    () => '..',
+    () => pick(['%2e', '%2E', '.%2e', '%2E.', '%2e%2E', '.a:', 'a:', '..a', '...']),
+    () => '',
+    () => plain(6),
+    () => text(6),
+  ])();
+}
+
+function path() {
+  return repeat(below(5), () => '/' + segment());
+}
+
+function randomUrl() {
+  let url = pick(['mysql', 'mysql', 'mysql', 'MYSQL', 'MySQL']) + ':';
+  const form = below(20);
+  if (form < 14) {
+    url += '//' + (chance(0.5) ? userinfo() : '') + host() + (chance(0.5) ? port() : '') + path();
+  } else if (form < 16) {
+    url += path();
+  } else if (form < 18) {
+    url += text(10);
+  } else {
+    url += pick(['///', '\\\\', '/\\', '//@', '//:']) + text(6) + path();
+  }
+  if (chance(0.4)) {
+    url += '?' + repeat(below(4), () => text(5) + pick(['=', '&', '=&', ''])) ;
+  }
+  if (chance(0.2)) {
+    url += '#' + text(8);
+  }
+  if (chance(0.05)) {
+    url = pick([' ', '\t', '\u0000', '\u001f ']) + url + pick([' ', '\n', '\u0001', '']);
+  }
+  return url;
+}
+
+const fields = ['href', 'scheme', 'username', 'password', 'hostname', 'port', 'pathname', 'search',
+  'hash'];
+
+// The path part of the input as the parser's path state sees it, or null for an opaque path.
+function inputPath(input) {
+  const cleaned = input.replace(/[\t\n\r]/g, '').replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '');
+  let rest = cleaned.slice(cleaned.indexOf(':') + 1);
+  if (rest.startsWith('//')) {
+    const end = rest.slice(2).search(/[/?#]/);
+    rest = end < 0 ? '' : rest.slice(2 + end);
+    if (!rest.startsWith('/')) {
+      return '';
+    }
+  } else if (!rest.startsWith('/')) {
+    return null;
+  }
+  const end = rest.search(/[?#]/);
+  return end < 0 ? rest : rest.slice(0, end);
+}
+
+// Node 20's URL class departs from the URL Standard in three ways about paths, and the parser
+// follows the standard: "^" belongs to the path percent-encode set; a final ".." with nothing to
+// remove still leaves one empty segment; and a single-dot segment never survives, which Node 20
+// lets happen after a segment like ".a:". This turns Node's path into the standard's.
+function standardPath(nodePath, input) {
+  const raw = inputPath(input);
+  if (raw === null) {
+    return nodePath;
+  }
+  if (nodePath === '') {
+    return raw === '' ? '' : '/';
+  }
+  const single = (s) => s === '.' || s.toLowerCase() === '%2e';
+  const double = (s) => ['..', '.%2e', '%2e.', '%2e%2e'].includes(s.toLowerCase());
+  const segments = nodePath.replaceAll('^', '%5E').slice(1).split('/');
+  const out = [];
+  segments.forEach((s, i) => {
+    const last = i === segments.length - 1;
+    if (double(s)) {
+      out.pop();
+      if (last) out.push('');
+    } else if (single(s)) {
+      if (last) out.push('');
+    } else {
+      out.push(s);
+    }
+  });
+  return '/' + out.join('/');
+}
+
+function nodeResult(input) {
+  let url;
+  try {
+    url = new URL(input);
+  } catch {
+    return { ok: false };
+  }
+  const result = { ok: true };
+  for (const field of fields) {
+    result[field] = field === 'scheme' ? url.protocol.slice(0, -1) : url[field];
+  }
+  const pathname = standardPath(url.pathname, input);
+  if (pathname !== url.pathname) {
+    // The path starts after the authority, or after "scheme:" (and a "/." that keeps "//" from
+    // reading as one).
+    const href = url.href;
+    let start = result.scheme.length + 1;
+    if (href.startsWith('//', start)) {
+      const end = href.slice(start + 2).search(/[/?#]/);
+      start = end < 0 ? href.length : start + 2 + end;
+    } else if (href.startsWith('/.', start) && url.pathname.startsWith('//')) {
+      start += 2;
+    }
+    result.href = href.slice(0, start) + pathname + href.slice(start + url.pathname.length);
+    result.pathname = pathname;
+    result.corrected = true;
+  }
+  return result;
+}
+
+function ourResults(dump, inputs) {
+  const stdin = inputs.map((s) => Buffer.from(s, 'utf8').toString('hex') + '\n').join('');
+  const run = spawnSync(dump, [], { input: stdin, encoding: 'utf8', maxBuffer: 1 << 30 });
+  if (run.error || run.status !== 0) {
+    throw new Error(`url_dump failed: ${run.error ?? run.stderr}`);
+  }
+  const lines = run.stdout.split('\n');
+  lines.pop();
+  if (lines.length !== inputs.length) {
+    throw new Error(`url_dump gave ${lines.length} lines for ${inputs.length} inputs`);
+  }
+  const decode = (hex) => Buffer.from(hex, 'hex').toString('utf8');
+  return lines.map((line) => {
+    const [status, ...values] = line.split('\t');
+    if (status === 'error') {
+      return { ok: false, text: decode(values[0] ?? '') };
+    }
+    const result = { ok: true };
+    fields.forEach((field, i) => { result[field] = decode(values[i] ?? ''); });
+    return result;
+  });
+}
+
+function main() {
+  if (process.argv.length < 3) {
+    console.error('usage: node url_oracle.js <path to url_dump> [count]');
+    process.exit(2);
+  }
+  const count = Number(process.argv[3] ?? 20000);
+  const inputs = Array.from({ length: count }, randomUrl);
+  const ours = ourResults(process.argv[2], inputs);
+  const failures = [];
+  let accepted = 0;
+  let corrected = 0;
+  inputs.forEach((input, i) => {
+    const expected = nodeResult(input);
+    const actual = ours[i];
+    const name = JSON.stringify(input);
+    if (expected.ok !== actual.ok) {
+      failures.push(`${name}: Node ${expected.ok ? `accepts as ${JSON.stringify(expected.href)}` : 'rejects'}, ours ` +
+        (actual.ok ? `accepts as ${JSON.stringify(actual.href)}` : `rejects: ${actual.text}`));
+      return;
+    }
+    if (!actual.ok) {
+      return;
+    }
+    accepted += 1;
+    corrected += expected.corrected ? 1 : 0;
+    const differing = fields.filter((field) => expected[field] !== actual[field]);
+    if (differing.length !== 0) {
+      failures.push(`${name}: ` + differing.map((field) =>
+        `${field} is ${JSON.stringify(actual[field])}, Node gives ${JSON.stringify(expected[field])}`)
+        .join('; '));
+    }
+  });
+  for (const failure of failures.slice(0, 30)) {
+    console.log(failure);
+  }
+  console.log(`url oracle: ${accepted} accepted, ${inputs.length - accepted} rejected, ` +
+    `${corrected} Node paths put right`);
+  console.log(`url oracle: ${inputs.length - failures.length} passed, ${failures.length} failed`);
+  process.exit(failures.length === 0 ? 0 : 1);
+}
+
+main();
