@@ -225,8 +225,8 @@ TEST(SubmitToScriptedServer, DefaultPoolOpensTenPingsTheFirstAndInsertsOnIt)
         SCOPED_TRACE(i);
         const auto& entries = connections[i];
         ASSERT_GE(entries.size(), 2u);
-        EXPECT_TRUE(entries.front().starts_with("LOGIN user=tester database=inventario"))
-            << entries.front();
+        // utf8mb4_general_ci, announced in the handshake.
+        EXPECT_EQ(entries.front(), "LOGIN user=tester database=inventario charset=45");
         EXPECT_EQ(entries.back(), "COM_QUIT");
         if (i > 0) {
             EXPECT_EQ(entries.size(), 2u);
@@ -237,7 +237,15 @@ TEST(SubmitToScriptedServer, DefaultPoolOpensTenPingsTheFirstAndInsertsOnIt)
     EXPECT_EQ(first[1], "COM_PING");
     EXPECT_TRUE(first[2].starts_with("COM_STMT_PREPARE INSERT INTO devices (cpu_name,"))
         << first[2];
-    EXPECT_TRUE(first[3].starts_with("COM_STMT_EXECUTE ")) << first[3];
+    // Eleven text parameters (type 254), the empty ones as empty strings rather than NULL.
+    EXPECT_TRUE(first[3].starts_with("COM_STMT_EXECUTE 254:\"Intel(R) Core(TM) i5 ")) << first[3];
+    std::size_t texts = 0;
+    for (auto at = first[3].find("254:\""); at != std::string::npos;
+         at = first[3].find("254:\"", at + 1)) {
+        ++texts;
+    }
+    EXPECT_EQ(texts, 11u) << first[3];
+    EXPECT_NE(first[3].find(" 254:\"\" "), std::string::npos) << first[3];
     EXPECT_EQ(first[4], "COM_STMT_CLOSE");
     EXPECT_EQ(first[5], "COM_RESET_CONNECTION");
 }
