@@ -316,6 +316,15 @@ def fleet_outcome(server, runs, names, problems):
         (row[0], int(row[1])) for row in server.sql(
             "SELECT user_name, COUNT(*) FROM {}.devices GROUP BY user_name"
             .format(server.settings["database"])))
+    # Every stored row holds what the fake wmic answered: the runs did not mix their records, and
+    # the program ran our fake rather than some other wmic.
+    foreign = server.sql(
+        "SELECT COUNT(*) FROM {}.devices WHERE NOT (computersystem_name = 'PC-CARGA' AND "
+        "cpu_name = 'Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz' AND total_memory = '16 GB' AND "
+        "memories_sizes = '8 GB, 8 GB' AND sizes_string = '476 GB' AND total_disk = '476 GB')"
+        .format(server.settings["database"]))
+    if int(foreign[0][0]) != 0:
+        problems.append("{} stored rows do not hold the fake wmic's answers".format(foreign[0][0]))
     stored = refused = 0
     others = []
     too_many = re.compile(r"^[A-Z][A-Za-z]*Error \{ ERROR 1040 \([0-9A-Z]{5}\): Too many connections \}$")
