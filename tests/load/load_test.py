@@ -300,7 +300,7 @@ def fleet(args, server, wmic_dir, query, label):
             problems.append("run {} showed no name prompt".format(i))
         run.answer(names[i])
 
-    threads = [threading.Thread(target=drive, args=(i,)) for i in range(FLEET_SIZE)]
+    threads = [threading.Thread(target=drive, args=(i,), daemon=True) for i in range(FLEET_SIZE)]
     started = time.monotonic()
     for thread in threads:
         thread.start()
@@ -311,7 +311,7 @@ def fleet(args, server, wmic_dir, query, label):
 
 
 def fleet_outcome(server, runs, names, problems):
-    """Checks every run against the table; returns (stored, refused, other failures)."""
+    """Checks every run against the table; returns the numbers of runs stored and refused."""
     stored_rows = dict(
         (row[0], int(row[1])) for row in server.sql(
             "SELECT user_name, COUNT(*) FROM {}.devices GROUP BY user_name"
@@ -326,8 +326,8 @@ def fleet_outcome(server, runs, names, problems):
     if int(foreign[0][0]) != 0:
         problems.append("{} stored rows do not hold the fake wmic's answers".format(foreign[0][0]))
     stored = refused = 0
-    others = []
-    too_many = re.compile(r"^[A-Z][A-Za-z]*Error \{ ERROR 1040 \([0-9A-Z]{5}\): Too many connections \}$")
+    too_many = re.compile(
+        r"^[A-Z][A-Za-z]*Error \{ ERROR 1040 \([0-9A-Z]{5}\): Too many connections \}$")
     for i, (run, name) in enumerate(zip(runs, names)):
         rows = stored_rows.get(name, 0)
         if rows > 1:
@@ -343,9 +343,8 @@ def fleet_outcome(server, runs, names, problems):
             if rows != 0:
                 problems.append("run {} was refused but stored {} rows".format(i, rows))
             continue
-        others.append(run)
         problems.append("run {} ended otherwise: {}".format(i, run.describe()))
-    return stored, refused, others
+    return stored, refused
 
 
 def case_concurrent(args, work):
@@ -362,7 +361,7 @@ def case_concurrent(args, work):
                                              ("", "Carga pool10", False)):
             server.sql("DELETE FROM {}.devices".format(server.settings["database"]))
             runs, names, problems, elapsed = fleet(args, server, wmic_dir, query, label)
-            stored, refused, _ = fleet_outcome(server, runs, names, problems)
+            stored, refused = fleet_outcome(server, runs, names, problems)
             statuses = sum(1 for run in runs if run.status == 0)
             hung = sum(1 for run in runs if run.hung)
             left_open = server.wait_for_no_connections()
@@ -373,7 +372,8 @@ def case_concurrent(args, work):
                     FLEET_SIZE, "?" + query if query else "the default pool", stored, refused,
                     FLEET_SIZE - stored - refused, statuses, hung, slowest, elapsed, left_open))
             if all_must_store and stored != FLEET_SIZE:
-                problems.append("expected {} rows with {}, got {}".format(FLEET_SIZE, query, stored))
+                problems.append("expected {} rows with {}, got {}".format(FLEET_SIZE, query,
+                                                                          stored))
             if statuses != FLEET_SIZE:
                 problems.append("{} runs did not exit with status 0".format(FLEET_SIZE - statuses))
             if left_open != 0:
@@ -461,7 +461,8 @@ def case_faults(args, work):
               "server stopped before connecting: " + run.describe())
         check(run.seconds < 20, "server stopped before connecting: the run took {:.1f} s"
               .format(run.seconds))
-        check(server.rows_named("Falla parado") == 0, "server stopped before connecting: row stored")
+        check(server.rows_named("Falla parado") == 0,
+              "server stopped before connecting: row stored")
         left = server.wait_for_no_connections()
         check(left == 0, "server stopped before connecting: {} connections left open".format(left))
         log("server stopped before connecting: {!r}, exit status 0, {:.1f} s".format(
@@ -580,8 +581,7 @@ def main():
     work = Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
     case = {"concurrent": case_concurrent, "faults": case_faults, "valgrind": case_valgrind}
-    # CTest ends a test that outlives its time-out with SIGKILL only after SIGTERM; the servers
-    # go down on the way out either way.
+    # SIGTERM still stops the servers on the way out; after SIGKILL their watchdogs do.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
     try:
         case[args.case](args, work)
