@@ -1,0 +1,458 @@
+// The real program as a process: copied with the fake wmic into a folder of its own, with an
+// inventario.ini beside it, run with chosen standard input against the test run's MariaDB server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e_platform.h"
+#include "inventory/capacity.h"
+#include "inventory/os_error.h"
+#include "inventory/process.h"
+#include "inventory/program_lookup.h"
+#include "inventory/value_lines.h"
+#include "main/closing_screen.h"
+#include "test_server.h"
+
+namespace inventario {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestServer;
+using Row = std::vector<std::string>;
+
+// Paths of the built programs; under Wine "/..." is a folder of drive Z:.
+fs::path built(const char* path)
+{
+    return fs::absolute(fs::path(path)).make_preferred();
+}
+
+constexpr std::string_view k_prompt = "Por favor, ingresa tu nombre completo:\n";
+constexpr std::string_view k_final_prompt = "Presiona cualquier tecla para terminar...\n";
+
+std::string success_output(std::string_view before_prompt = "")
+{
+    std::string output{before_prompt};
+    output += k_prompt;
+    for (std::string_view line : k_success_picture) {
+        output.append(line).append("\n");
+    }
+    output += "Gracias! Ya puedes cerrar la ventana\n";
+    output += k_final_prompt;
+    return output;
+}
+
+std::string failure_output(std::string_view contact)
+{
+    std::string output{k_prompt};
+    output.append("## POR FAVOR NOTIFICA ESTE ERROR A ").append(contact).append(" ##\n");
+    output += k_final_prompt;
+    return output;
+}
+
+// ASCII text as UTF-16LE after a byte-order mark, as Windows' own tools write it.
+std::string utf16le_with_bom(std::string_view ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+Row expected_row(std::string_view user_name)
+{
+    return {"Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz",
+            "8 GB, 8 GB",
+            "16 GB",
+            "465 GB, 931 GB",
+            "1 TB",
+            "Latitude 7490",
+            "PC-0042",
+            "CORP\\jperez",
+            "Dell Inc.",
+            "x64-based PC",
+            std::string(user_name)};
+}
+
+void replace_all(std::string& text, std::string_view what, std::string_view with)
+{
+    if (what.empty()) {
+        return;
+    }
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        work = fs::absolute(fs::path("e2e_work") / info->name()).make_preferred();
+        fs::remove_all(work);
+        app = work / "app";
+        wmi = work / "wmi";
+        fs::create_directories(app);
+        fs::create_directories(wmi);
+        const fs::path program = built(INVENTARIO_EXE);
+        fs::copy_file(program, app / program.filename());
+        program_path = app / program.filename();
+        const fs::path fake_wmic = built(FAKE_WMIC_EXE);
+        fs::copy_file(fake_wmic, app / fake_wmic.filename());
+        fake_wmic_path = app / fake_wmic.filename();
+
+        e2e::set_environment_variable("FAKE_WMIC_DIR", wmi.string());
+        e2e::set_environment_variable("INVENTARIO_DATABASE_URL", std::nullopt);
+        e2e::set_environment_variable("INVENTARIO_SUPPORT_CONTACT", std::nullopt);
+
+        // What wmic prints on a PC: padded values, lines ended by CR CR LF, a blank line last.
+        write_wmic_output("computersystem.model",
+                          "Model          \r\r\nLatitude 7490  \r\r\n\r\r\n");
+        write_wmic_output("computersystem.name", "Name     \r\r\nPC-0042  \r\r\n\r\r\n");
+        write_wmic_output("computersystem.manufacturer",
+                          "Manufacturer  \r\r\nDell Inc.     \r\r\n\r\r\n");
+        write_wmic_output("computersystem.systemtype",
+                          "SystemType    \r\r\nx64-based PC  \r\r\n\r\r\n");
+        write_file(wmi / "computersystem.systemtype.err", "a warning that means nothing\r\n");
+        write_file(wmi / "computersystem.systemtype.status", "1");
+        write_wmic_output("computersystem.username",
+                          "UserName     \r\r\nCORP\\jperez  \r\r\n\r\r\n");
+        // Two processors: only the first is stored.
+        write_wmic_output("cpu.name", utf16le_with_bom("Name\r\nIntel(R) Core(TM) i7-8650U CPU @ "
+                                                       "1.90GHz  \r\nIntel(R) Xeon(R) second\r\n"));
+        write_wmic_output("diskdrive.size", "Size           \r\r\n500107862016   \r\r\n"
+                                            "1000204886016  \r\r\n\r\r\n");
+        write_wmic_output("memorychip.capacity",
+                          "Capacity    \r\r\n8589934592  \r\r\n8589934592  \r\r\n\r\r\n");
+
+        write_settings("database_url = " + good_url() +
+                       "\nsupport_contact = soporte@example.org\n");
+        testing::clear_devices(server);
+    }
+
+    void TearDown() override
+    {
+        e2e::set_environment_variable("INVENTARIO_DATABASE_URL", std::nullopt);
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+    }
+
+    static void write_file(const fs::path& file, std::string_view bytes)
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.flush()) << file;
+    }
+
+    void write_wmic_output(std::string_view stem, std::string_view bytes)
+    {
+        write_file(wmi / (std::string(stem) + ".out"), bytes);
+    }
+
+    void write_settings(std::string_view text) { write_file(app / "inventario.ini", text); }
+
+    std::string good_url() const
+    {
+        return testing::database_url(server, server.insert_user, server.insert_password,
+                                     server.database);
+    }
+
+    // Runs the program with these bytes as its standard input (nullopt: without one). The
+    // password never appears in what the test shows: the program must not write it anyway.
+    CapturedOutput run_program(std::optional<std::string_view> input,
+                               std::string_view output_mode = "inherit")
+    {
+        std::string input_argument = "-";
+        if (input) {
+            const fs::path input_file = work / "input.txt";
+            write_file(input_file, *input);
+            input_argument = input_file.string();
+        }
+        auto captured =
+            run_captured(built(WITH_STDIN_EXE), "with_stdin",
+                         {input_argument, std::string(output_mode), program_path.string()});
+        if (!captured) {
+            ADD_FAILURE() << "the program could not be run: " << describe(captured.error());
+            return {};
+        }
+        replace_all(captured->standard_output, server.insert_password, "<password>");
+        replace_all(captured->standard_error, server.insert_password, "<password>");
+        return *captured;
+    }
+
+    std::vector<Row> stored_rows()
+    {
+        return testing::admin_query(
+            server, "SELECT cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
+                    "computersystem_model, computersystem_name, computersystem_username, "
+                    "computersystem_manufacturer, computersystem_systemtype, user_name FROM `" +
+                        server.database + "`.devices ORDER BY id");
+    }
+
+    // The server's count of connection attempts so far, this query's own included.
+    long long connections_so_far()
+    {
+        return std::stoll(
+            testing::admin_query(server, "SHOW GLOBAL STATUS LIKE 'Connections'").at(0).at(1));
+    }
+
+    TestServer server = testing::test_server();
+    fs::path work;
+    fs::path app;
+    fs::path wmi;
+    fs::path program_path;
+    fs::path fake_wmic_path;
+};
+
+// The wmic of the operating system, not the fake one beside the tests, if there is one.
+std::optional<fs::path> system_wmic()
+{
+    auto folders = program_search_folders();
+    if (!folders || folders->empty()) {
+        return std::nullopt;
+    }
+    const std::vector<fs::path> system_folders(folders->begin() + 1, folders->end());
+    auto found = find_program_in("wmic", system_folders);
+    return found ? std::optional<fs::path>(*found) : std::nullopt;
+}
+
+TEST_F(EndToEnd, SuccessfulRunWritesTheDialogueAndStoresTheRow)
+{
+    const long long before = connections_so_far();
+    const CapturedOutput result = run_program("  José Peña  \r\nsegunda línea\n");
+    // The pool's ten connections, and the counting query itself.
+    EXPECT_EQ(connections_so_far(), before + 11);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, success_output());
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("José Peña")});
+    for (const char* stem :
+         {"computersystem.model", "computersystem.name", "computersystem.manufacturer",
+          "computersystem.systemtype", "computersystem.username", "cpu.name", "diskdrive.size",
+          "memorychip.capacity"}) {
+        EXPECT_TRUE(fs::exists(wmi / (std::string(stem) + ".cmdline"))) << stem << " not queried";
+    }
+}
+
+TEST_F(EndToEnd, TheFirstInputLineIsStoredTrimmedAndOtherwiseAsTyped)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string_view> input;
+        std::string_view user_name;
+    };
+    const Case cases[] = {
+        {"two lines: the second ends the final wait", "Ana\nsegunda\n", "Ana"},
+        {"one line", "Ana Ruiz\n", "Ana Ruiz"},
+        {"one line without a line feed", "Ana Ruiz", "Ana Ruiz"},
+        {"empty file", "", ""},
+        {"Enter at once", "\r\n", ""},
+        {"spaces only", "   \t \n", ""},
+        {"no standard input", std::nullopt, ""},
+        {"surrounding white space, inner spaces kept", " \t José   Peña\u3000 \r\nmás\n",
+         "José   Peña"},
+        {"apostrophe, quotation marks, backslashes", "D'Artagnan \"el\" C:\\Temp\\ \n",
+         "D'Artagnan \"el\" C:\\Temp\\"},
+        {"statement text is a value like any other", "x'); DELETE FROM devices; --\n",
+         "x'); DELETE FROM devices; --"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clear_devices(server);
+        const CapturedOutput result = run_program(c.input);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.standard_output, success_output());
+        EXPECT_EQ(result.standard_error, "");
+        EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row(c.user_name)});
+    }
+}
+
+TEST_F(EndToEnd, CapacityMessagesComeBeforeThePromptInLineOrder)
+{
+    write_wmic_output("diskdrive.size", "Size\r\r\nabc\r\r\n500107862016\r\r\n1 024\r\r\n");
+    write_wmic_output("memorychip.capacity", "Capacity\r\r\n12.5\r\r\n8589934592\r\r\n0x10\r\r\n");
+    const CapturedOutput result = run_program("Ana\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, success_output("No se puede convertir abc en un entero.\n"
+                                                     "No se puede convertir 1 024 en un entero.\n"
+                                                     "No se puede convertir 12.5 en un entero.\n"
+                                                     "No se puede convertir 0x10 en un entero.\n"));
+    EXPECT_EQ(result.standard_error, "");
+    Row row = expected_row("Ana");
+    row[1] = "8 GB";
+    row[2] = "8 GB";
+    row[3] = "465 GB";
+    row[4] = "465 GB";
+    EXPECT_EQ(stored_rows(), std::vector<Row>{row});
+}
+
+TEST_F(EndToEnd, AnEmptyValueListStoresEmptyText)
+{
+    write_wmic_output("cpu.name", "");                      // nothing at all
+    write_wmic_output("computersystem.model", "Model\r\n"); // the header alone
+    write_wmic_output("memorychip.capacity", "Capacity\r\n");
+    const CapturedOutput result = run_program("Ana\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, success_output());
+    EXPECT_EQ(result.standard_error, "");
+    Row row = expected_row("Ana");
+    row[0] = "";
+    row[1] = "";
+    row[2] = "0 B";
+    row[5] = "";
+    EXPECT_EQ(stored_rows(), std::vector<Row>{row});
+}
+
+TEST_F(EndToEnd, InputThatIsNotUtf8StopsAtThePromptWithoutContactingTheDatabase)
+{
+    const long long before = connections_so_far();
+    const CapturedOutput result = run_program("Pe\xF1"
+                                              "a\nmore\n");
+    EXPECT_EQ(connections_so_far(), before + 1); // the counting query itself
+    EXPECT_EQ(result.exit_status, 101);
+    EXPECT_EQ(result.standard_output, k_prompt);
+    EXPECT_EQ(result.standard_error, "Error al leer la entrada del usuario: invalid data: standard "
+                                     "input is not well-formed UTF-8\n");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{});
+}
+
+TEST_F(EndToEnd, ARefusedConnectionShowsTheErrorAndTheRequestAndEndsNormally)
+{
+    TestServer nobody = server;
+    nobody.port = 1;
+    write_settings(
+        "database_url = " +
+        testing::database_url(nobody, server.insert_user, server.insert_password, server.database) +
+        "\nsupport_contact = soporte@example.org\n");
+    const CapturedOutput result = run_program("Ana\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, failure_output("soporte@example.org"));
+    const int code = e2e::connection_refused_code();
+    EXPECT_EQ(result.standard_error,
+              "Error enviando información: ClientError { Could not connect to address "
+              "`127.0.0.1:1': " +
+                  os_error_text(code) + " (os error " + std::to_string(code) + ") }\n");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{});
+}
+
+TEST_F(EndToEnd, AnUnconfiguredDatabaseUrlIsReportedWithoutContactingAnything)
+{
+    write_settings("# no database_url here\n");
+    const long long before = connections_so_far();
+    const CapturedOutput result = run_program("Ana\n");
+    EXPECT_EQ(connections_so_far(), before + 1); // the counting query itself
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, failure_output("TU EQUIPO DE SOPORTE"));
+    EXPECT_EQ(result.standard_error,
+              "Error enviando información: UrlError { database_url is not configured in "
+              "inventario.ini or INVENTARIO_DATABASE_URL }\n");
+}
+
+TEST_F(EndToEnd, TheEnvironmentOverridesTheSettingsFile)
+{
+    write_settings("database_url = mysql://nobody@127.0.0.1:1/none\nsupport_contact = a@b\n");
+    e2e::set_environment_variable("INVENTARIO_DATABASE_URL", good_url());
+    const CapturedOutput result = run_program("Ana\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, success_output());
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+}
+
+TEST_F(EndToEnd, WithoutWmicTheFirstQueryStopsTheRunBeforeThePrompt)
+{
+    if (system_wmic()) {
+        GTEST_SKIP() << "this system has a wmic of its own";
+    }
+    fs::remove(fake_wmic_path);
+    const CapturedOutput result = run_program("Ana\n");
+    EXPECT_EQ(result.exit_status, 101);
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_EQ(result.standard_error,
+              "Error al obtener el model de computersystem: not found: program not found\n");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{});
+}
+
+TEST_F(EndToEnd, AClosedStandardOutputPipeStopsTheRunWithAReport)
+{
+    const long long before = connections_so_far();
+    const CapturedOutput result = run_program("Ana\n", "broken");
+    EXPECT_EQ(connections_so_far(), before + 1); // the counting query itself
+    EXPECT_EQ(result.exit_status, 101);
+    const std::string_view report = "Error al escribir en la salida estándar: os error ";
+    EXPECT_TRUE(result.standard_error.starts_with(report)) << result.standard_error;
+    EXPECT_TRUE(result.standard_error.ends_with("\n"));
+    EXPECT_EQ(result.standard_error.find('\n'), result.standard_error.size() - 1);
+    EXPECT_EQ(stored_rows(), std::vector<Row>{});
+}
+
+TEST_F(EndToEnd, AMissingStandardOutputDropsItsTextAndTheRunGoesOn)
+{
+    const CapturedOutput result = run_program("Ana\n", "none");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+}
+
+// Collects the capacity messages that the program is expected to write.
+class CollectedLines : public LineWriter {
+public:
+    std::expected<void, Stop> write_line(std::string_view line) override
+    {
+        text.append(line).append("\n");
+        return {};
+    }
+    std::string text;
+};
+
+std::string first_line_of(const std::vector<std::string>& lines)
+{
+    return lines.empty() ? std::string() : lines.front();
+}
+
+TEST_F(EndToEnd, WithTheSystemsOwnWmicTheRowHoldsWhatItReports)
+{
+    const auto wmic = system_wmic();
+    if (!wmic) {
+        GTEST_SKIP() << "this system has no wmic of its own";
+    }
+    fs::remove(fake_wmic_path);
+    const auto ask = [&](std::string class_name, std::string property) {
+        auto captured = run_captured(*wmic, "wmic", {class_name, "get", property});
+        EXPECT_TRUE(captured.has_value()) << class_name << " " << property;
+        return captured ? value_lines(captured->standard_output) : std::vector<std::string>{};
+    };
+    CollectedLines messages;
+    const auto disks = summarize_capacities(ask("diskdrive", "size"), messages);
+    const auto memories = summarize_capacities(ask("memorychip", "capacity"), messages);
+    ASSERT_TRUE(disks && memories);
+    const Row expected{first_line_of(ask("cpu", "name")),
+                       memories->list_text,
+                       memories->total_text,
+                       disks->list_text,
+                       disks->total_text,
+                       first_line_of(ask("computersystem", "model")),
+                       first_line_of(ask("computersystem", "name")),
+                       first_line_of(ask("computersystem", "username")),
+                       first_line_of(ask("computersystem", "manufacturer")),
+                       first_line_of(ask("computersystem", "systemtype")),
+                       "José Peña"};
+
+    const CapturedOutput result = run_program("José Peña\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, success_output(messages.text));
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{expected});
+    EXPECT_NE(expected[6], "") << "wmic named no computer";
+}
+
+} // namespace
+} // namespace inventario

@@ -1,0 +1,83 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "inventory/text.h"
+#include "with_stdin.h"
+
+namespace with_stdin {
+
+namespace {
+
+int fail(const char* what)
+{
+    std::fprintf(stderr, "with_stdin: %s: error %lu\n", what, GetLastError());
+    return 125;
+}
+
+struct Handle {
+    HANDLE value = nullptr;
+    ~Handle()
+    {
+        if (value != nullptr && value != INVALID_HANDLE_VALUE) {
+            CloseHandle(value);
+        }
+    }
+};
+
+std::wstring wide(const std::string& utf8)
+{
+    const std::u16string text = inventario::to_utf16(utf8);
+    return std::wstring(text.begin(), text.end());
+}
+
+} // namespace
+
+int run(const std::string& program, const std::string& input_file, OutputMode mode)
+{
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle input;
+    if (input_file != "-") {
+        input.value = CreateFileW(wide(input_file).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (input.value == INVALID_HANDLE_VALUE) {
+            return fail("cannot open the input file");
+        }
+    }
+    Handle pipe_write;
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (mode == OutputMode::broken) {
+        Handle pipe_read;
+        if (!CreatePipe(&pipe_read.value, &pipe_write.value, &inheritable, 0)) {
+            return fail("cannot make the pipe");
+        }
+        output = pipe_write.value;
+    } else if (mode == OutputMode::none) {
+        output = nullptr;
+    }
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.value;
+    startup.hStdOutput = output;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring application = wide(program);
+    std::wstring command_line = L"\"" + application + L"\"";
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                        nullptr, nullptr, &startup, &process)) {
+        return fail("cannot start the program");
+    }
+    CloseHandle(process.hThread);
+    const Handle owned_process{process.hProcess};
+    DWORD status = 125;
+    if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process.hProcess, &status)) {
+        return fail("cannot wait for the program");
+    }
+    return static_cast<int>(status);
+}
+
+} // namespace with_stdin
