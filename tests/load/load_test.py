@@ -14,6 +14,7 @@ of the program is bounded in time; a run that outlives its bound is a hang and f
 """
 
 import argparse
+import collections
 import os
 import re
 import shutil
@@ -378,9 +379,10 @@ def case_concurrent(args, work):
                 problems.append("{} runs did not exit with status 0".format(FLEET_SIZE - statuses))
             if left_open != 0:
                 problems.append("{} connections left open".format(left_open))
-            refused_lines = [run.stderr.strip() for run in runs if run.error_line()]
-            if refused_lines:
-                log("  e.g. standard error: " + refused_lines[0])
+            error_lines = collections.Counter(run.stderr.strip() for run in runs
+                                              if run.error_line())
+            for line, count in sorted(error_lines.items()):
+                log("  {} x standard error: {}".format(count, line))
             failures += problems
         check(not failures, "\n".join(failures))
     finally:
