@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A memory device with a size field takes at least 14 formatted bytes and two NUL bytes.
     require(sizes->size() <= size / 16, "no more devices than the table has room for");
     for (const std::uint64_t bytes : *sizes) {
-        require(bytes % 1024 == 0, "a size is a whole number of KiB");
+        require(bytes > 0 && bytes % 1024 == 0, "a size is a positive whole number of KiB");
     }
     return 0;
 }

@@ -48,7 +48,9 @@ std::optional<std::uint64_t> device_size(std::span<const std::byte> formatted)
         return mebibytes == 0 ? std::nullopt : std::optional{mebibytes * k_mib};
     }
     if ((size & 0x8000u) != 0) {
-        return std::uint64_t{size & 0x7FFFu} * k_kib;
+        // A KiB count of 0 is an empty slot too, written with the granularity bit set.
+        const std::uint64_t kibibytes = size & 0x7FFFu;
+        return kibibytes == 0 ? std::nullopt : std::optional{kibibytes * k_kib};
     }
     return std::uint64_t{size} * k_mib;
 }

@@ -87,6 +87,8 @@ TEST(MemoryDeviceSizes, SizeEncodings)
     const std::vector<Case> cases{
         {"MiB units", concat({memory_device(8192), end}), {8192 * k_mib}},
         {"KiB units (bit 15)", concat({memory_device(0x8000 | 512), end}), {512 * 1024}},
+        {"zero KiB is an empty slot", concat({memory_device(0x8000), memory_device(1024), end}),
+         {1024ull * 1024 * 1024}},
         {"extended size", concat({memory_device(0x7FFF, 65536), end}), {65536 * k_mib}},
         {"extended size ignores bit 31",
          concat({memory_device(0x7FFF, 0x8000'0000u | 4096), end}),
