@@ -249,8 +249,11 @@ TEST_F(EndToEnd, TheFirstInputLineIsStoredTrimmedAndOtherwiseAsTyped)
         std::optional<std::string_view> input;
         std::string_view user_name;
     };
+    // The reader takes 64 KiB at a time: this line's first letter is cut in two between reads.
+    const std::string long_line = std::string(65535, ' ') + "Émilie Peña\nfin\n";
     const Case cases[] = {
         {"two lines: the second ends the final wait", "Ana\nsegunda\n", "Ana"},
+        {"a line longer than one read", long_line, "Émilie Peña"},
         {"one line", "Ana Ruiz\n", "Ana Ruiz"},
         {"one line without a line feed", "Ana Ruiz", "Ana Ruiz"},
         {"empty file", "", ""},
