@@ -1,6 +1,7 @@
 #include "inventory/process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -95,6 +96,40 @@ public:
 private:
     posix_spawn_file_actions_t actions_;
     bool ok_ = false;
+};
+
+// The attributes of one spawn: the child gets the default action for SIGPIPE back, which the
+// console ignores in this process so that a closed pipe becomes a reported stop.
+class SpawnAttributes {
+public:
+    SpawnAttributes()
+    {
+        ok_ = posix_spawnattr_init(&attributes_) == 0;
+        if (!ok_) {
+            return;
+        }
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        configured_ = posix_spawnattr_setsigdefault(&attributes_, &defaults) == 0 &&
+                      posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+    ~SpawnAttributes()
+    {
+        if (ok_) {
+            posix_spawnattr_destroy(&attributes_);
+        }
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    bool ok() const { return ok_ && configured_; }
+    posix_spawnattr_t* get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+    bool ok_ = false;
+    bool configured_ = false;
 };
 
 // A started child; it is reaped before the call returns, also when reading failed.
@@ -295,10 +330,14 @@ std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path&
         posix_spawn_file_actions_adddup2(actions.get(), err->write_end.get(), STDERR_FILENO) != 0) {
         return std::unexpected(os_failure(ENOMEM));
     }
+    SpawnAttributes attributes;
+    if (!attributes.ok()) {
+        return std::unexpected(os_failure(ENOMEM));
+    }
     pid_t pid = -1;
     // glibc's posix_spawn reports a failed exec in the child as its own result.
-    const int spawn_error =
-        ::posix_spawn(&pid, executable.c_str(), actions.get(), nullptr, argv.data(), environ);
+    const int spawn_error = ::posix_spawn(&pid, executable.c_str(), actions.get(), attributes.get(),
+                                          argv.data(), environ);
     if (spawn_error != 0) {
         return std::unexpected(os_failure(spawn_error));
     }

@@ -1,5 +1,6 @@
 // Lookup and process hygiene that only POSIX systems show.
 #include <cerrno>
+#include <csignal>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,23 @@ TEST(RunCaptured, LeavesNoChildAndNoDescriptorBehind)
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(RunCaptured, ChildGetsTheDefaultSigpipeBack)
+{
+    // The console ignores SIGPIPE in this process; a child must not inherit that.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &previous), 0);
+    const auto captured = run_captured("/bin/cat", "cat", {"/proc/self/status"});
+    sigaction(SIGPIPE, &previous, nullptr);
+    ASSERT_TRUE(captured) << describe(captured.error());
+    const auto& status = captured->standard_output;
+    const auto at = status.find("SigIgn:\t");
+    ASSERT_NE(at, std::string::npos) << status;
+    const unsigned long long ignored = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << status.substr(at, 25);
 }
 
 } // namespace
