@@ -194,6 +194,10 @@ TEST(SubmitToScriptedServer, ReportsProtocolFaults)
         {"protocol_version_9", "", "ClientError { Unsupported protocol version 9 }"},
         {"no_protocol_41", "", "ClientError { Server must set CLIENT_PROTOCOL_41 flag }"},
         {"unknown_auth", "", "ClientError { Unknown authentication protocol: `no_such_auth` }"},
+        {"old_password_greeting", "",
+         "ClientError { `old_mysql_password` plugin is insecure and disabled by default }"},
+        {"clear_password_greeting", "",
+         "ClientError { mysql_clear_password must be enabled on the client side }"},
         // Connector/C does not keep the method that an AuthSwitchRequest names.
         {"old_password", "",
          "ClientError { The server asked for an authentication method that is not allowed }"},

@@ -15,6 +15,8 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
     old_password             an AuthSwitchRequest to mysql_old_password
     clear_password           an AuthSwitchRequest to mysql_clear_password; whatever the client
                              answers is refused and never logged
+    old_password_greeting    the greeting names mysql_old_password
+    clear_password_greeting  the greeting names mysql_clear_password
     disconnect_after_greeting  closes the connection right after the greeting
     disconnect_in_handshake  closes the connection after reading the client's handshake response
     silent                   accepts the connection and never sends anything
@@ -47,6 +49,8 @@ SCENARIOS = [
     "unknown_auth",
     "old_password",
     "clear_password",
+    "old_password_greeting",
+    "clear_password_greeting",
     "disconnect_after_greeting",
     "disconnect_in_handshake",
     "silent",
@@ -341,6 +345,10 @@ def serve_scenario(scenario, conn):
         conn.send(greeting(capabilities=SERVER_CAPABILITIES & ~CLIENT_PROTOCOL_41))
     elif scenario == "unknown_auth":
         conn.send(greeting(plugin=b"no_such_auth"))
+    elif scenario == "old_password_greeting":
+        conn.send(greeting(plugin=b"mysql_old_password"))
+    elif scenario == "clear_password_greeting":
+        conn.send(greeting(plugin=b"mysql_clear_password"))
     else:
         conn.send(greeting())
     if scenario == "disconnect_after_greeting":
