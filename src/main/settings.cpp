@@ -1,8 +1,8 @@
 #include "main/settings.h"
 
+#include <array>
 #include <cstddef>
 #include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "inventory/process.h"
@@ -55,7 +55,11 @@ std::optional<std::string> read_file(const std::filesystem::path& path)
     if (!file) {
         return std::nullopt;
     }
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    std::array<char, 16 * 1024> chunk;
+    while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
+        text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+    }
     if (file.bad()) {
         return std::nullopt;
     }
