@@ -78,6 +78,8 @@ public:
         CloseHandle(info.hThread);
     }
 
+    HANDLE handle() const { return process_.get(); }
+
     std::expected<int, Failure> wait()
     {
         unique_handle process = std::move(process_);
@@ -175,20 +177,49 @@ public:
         return start_read();
     }
 
+    // Once the child has ended: collects what its writes left in the pipe, then stops reading.
+    // Whoever else holds the child's end (Wine starts its services from a child, and they inherit
+    // its handles) would otherwise keep the stream from ever reaching its end.
+    std::expected<void, Failure> finish_after_exit()
+    {
+        while (pending_) {
+            if (WaitForSingleObject(event_.get(), 0) == WAIT_OBJECT_0) {
+                if (auto finished = finish_read(); !finished) {
+                    return finished;
+                }
+                continue;
+            }
+            DWORD available = 0;
+            if (PeekNamedPipe(pipe_.get(), nullptr, 0, nullptr, &available, nullptr) &&
+                available > 0) {
+                WaitForSingleObject(event_.get(), INFINITE);
+                continue;
+            }
+            stop_reading();
+        }
+        return {};
+    }
+
     // The kernel writes into the buffer and the OVERLAPPED until a read is cancelled and done.
     void close()
     {
-        if (pending_) {
-            CancelIoEx(pipe_.get(), &overlapped_);
-            DWORD got = 0;
-            GetOverlappedResult(pipe_.get(), &overlapped_, &got, TRUE);
-            sink_.resize(base_);
-            pending_ = false;
-        }
+        stop_reading();
         pipe_.reset();
     }
 
 private:
+    // Cancels the read in flight, keeping what it had already received.
+    void stop_reading()
+    {
+        if (pending_) {
+            CancelIoEx(pipe_.get(), &overlapped_);
+            DWORD got = 0;
+            const BOOL ok = GetOverlappedResult(pipe_.get(), &overlapped_, &got, TRUE);
+            sink_.resize(base_ + (ok ? got : 0));
+            pending_ = false;
+        }
+    }
+
     std::string& sink_;
     unique_handle pipe_;
     unique_handle event_;
@@ -197,8 +228,9 @@ private:
     bool pending_ = false;
 };
 
-// Serves whichever pipe has data until both reach their end.
-std::expected<void, Failure> drain(CaptureStream& out, CaptureStream& err)
+// Serves whichever pipe has data until both reach their end or the child has ended and what it
+// wrote has been collected.
+std::expected<void, Failure> drain(CaptureStream& out, CaptureStream& err, HANDLE process)
 {
     for (CaptureStream* stream : {&out, &err}) {
         if (auto started = stream->start_read(); !started) {
@@ -206,7 +238,7 @@ std::expected<void, Failure> drain(CaptureStream& out, CaptureStream& err)
         }
     }
     while (out.pending() || err.pending()) {
-        HANDLE events[2];
+        HANDLE events[3];
         CaptureStream* owners[2];
         DWORD count = 0;
         for (CaptureStream* stream : {&out, &err}) {
@@ -215,7 +247,16 @@ std::expected<void, Failure> drain(CaptureStream& out, CaptureStream& err)
                 owners[count++] = stream;
             }
         }
-        const DWORD signalled = WaitForMultipleObjects(count, events, FALSE, INFINITE);
+        events[count] = process;
+        const DWORD signalled = WaitForMultipleObjects(count + 1, events, FALSE, INFINITE);
+        if (signalled == WAIT_OBJECT_0 + count) {
+            for (CaptureStream* stream : {&out, &err}) {
+                if (auto finished = stream->finish_after_exit(); !finished) {
+                    return finished;
+                }
+            }
+            break;
+        }
         if (signalled >= WAIT_OBJECT_0 + count) {
             return std::unexpected(last_os_failure());
         }
@@ -387,7 +428,7 @@ std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path&
     err_child_end->reset();
 
     // On failure the streams close before the child is waited for, so it cannot stall on a pipe.
-    if (auto drained = drain(out, err); !drained) {
+    if (auto drained = drain(out, err, child.handle()); !drained) {
         return std::unexpected(drained.error());
     }
     const auto status = child.wait();

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,19 @@ TEST_F(SystemWmicTest, AnswersEveryQueryOfTheInventory)
             EXPECT_FALSE(line.starts_with("\xef\xbb\xbf")) << line;
         }
     }
+}
+
+TEST(RunCaptured, EndsWithTheChildEvenIfAGrandchildHoldsItsPipes)
+{
+    // Wine starts its services from whichever process needs them first, and they inherit that
+    // process's handles: a wmic child can leave its pipes open behind it.
+    const auto started = std::chrono::steady_clock::now();
+    const auto captured = run_captured(testing::test_bin_folder() / "linger.exe", "linger", {});
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(captured) << describe(captured.error());
+    EXPECT_EQ(captured->standard_output, "parent output\n");
+    EXPECT_EQ(captured->exit_status, 0);
+    EXPECT_LT(took, std::chrono::seconds(5)) << "waited for the lingering grandchild";
 }
 
 } // namespace
