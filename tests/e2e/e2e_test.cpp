@@ -2,8 +2,10 @@
 // inventario.ini beside it, run with chosen standard input against the test run's MariaDB server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "inventory/os_error.h"
 #include "inventory/process.h"
 #include "inventory/program_lookup.h"
+#include "inventory/text.h"
 #include "inventory/value_lines.h"
 #include "main/closing_screen.h"
 #include "test_server.h"
@@ -421,6 +424,36 @@ std::string first_line_of(const std::vector<std::string>& lines)
     return lines.empty() ? std::string() : lines.front();
 }
 
+// The row that a run stores when this wmic answers its queries, asked directly.
+Row row_reported_by(const fs::path& wmic, std::string& capacity_messages,
+                    std::string_view user_name)
+{
+    const auto ask = [&](std::string class_name, std::string property) {
+        auto captured = run_captured(wmic, "wmic", {class_name, "get", property});
+        EXPECT_TRUE(captured.has_value()) << class_name << " " << property;
+        return captured ? value_lines(captured->standard_output) : std::vector<std::string>{};
+    };
+    CollectedLines messages;
+    const auto disks = summarize_capacities(ask("diskdrive", "size"), messages);
+    const auto memories = summarize_capacities(ask("memorychip", "capacity"), messages);
+    EXPECT_TRUE(disks && memories);
+    capacity_messages = messages.text;
+    if (!disks || !memories) {
+        return {};
+    }
+    return {first_line_of(ask("cpu", "name")),
+            memories->list_text,
+            memories->total_text,
+            disks->list_text,
+            disks->total_text,
+            first_line_of(ask("computersystem", "model")),
+            first_line_of(ask("computersystem", "name")),
+            first_line_of(ask("computersystem", "username")),
+            first_line_of(ask("computersystem", "manufacturer")),
+            first_line_of(ask("computersystem", "systemtype")),
+            std::string(user_name)};
+}
+
 TEST_F(EndToEnd, WithTheSystemsOwnWmicTheRowHoldsWhatItReports)
 {
     const auto wmic = system_wmic();
@@ -428,33 +461,102 @@ TEST_F(EndToEnd, WithTheSystemsOwnWmicTheRowHoldsWhatItReports)
         GTEST_SKIP() << "this system has no wmic of its own";
     }
     fs::remove(fake_wmic_path);
-    const auto ask = [&](std::string class_name, std::string property) {
-        auto captured = run_captured(*wmic, "wmic", {class_name, "get", property});
-        EXPECT_TRUE(captured.has_value()) << class_name << " " << property;
-        return captured ? value_lines(captured->standard_output) : std::vector<std::string>{};
-    };
-    CollectedLines messages;
-    const auto disks = summarize_capacities(ask("diskdrive", "size"), messages);
-    const auto memories = summarize_capacities(ask("memorychip", "capacity"), messages);
-    ASSERT_TRUE(disks && memories);
-    const Row expected{first_line_of(ask("cpu", "name")),
-                       memories->list_text,
-                       memories->total_text,
-                       disks->list_text,
-                       disks->total_text,
-                       first_line_of(ask("computersystem", "model")),
-                       first_line_of(ask("computersystem", "name")),
-                       first_line_of(ask("computersystem", "username")),
-                       first_line_of(ask("computersystem", "manufacturer")),
-                       first_line_of(ask("computersystem", "systemtype")),
-                       "José Peña"};
+    std::string messages;
+    const Row expected = row_reported_by(*wmic, messages, "José Peña");
 
     const CapturedOutput result = run_program("José Peña\n");
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, success_output(messages.text));
+    EXPECT_EQ(result.standard_output, success_output(messages));
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(stored_rows(), std::vector<Row>{expected});
     EXPECT_NE(expected[6], "") << "wmic named no computer";
+}
+
+// Our provider in place of the fake, as dist/ ships them side by side.
+class WithOurProvider : public EndToEnd {
+protected:
+    void SetUp() override
+    {
+        EndToEnd::SetUp();
+        fs::remove(fake_wmic_path);
+        const fs::path provider = built(WMIC_PROVIDER_EXE);
+        fs::copy_file(provider, app / provider.filename());
+    }
+};
+
+TEST_F(WithOurProvider, TheRowEqualsTheOneTheSystemsWmicGives)
+{
+    const auto wmic = system_wmic();
+    if (!wmic) {
+        GTEST_SKIP() << "this system has no wmic of its own to compare with";
+    }
+    std::string messages;
+    const Row expected = row_reported_by(*wmic, messages, "José Peña");
+    const CapturedOutput result = run_program("José Peña\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, success_output(messages));
+    EXPECT_EQ(stored_rows(), std::vector<Row>{expected});
+}
+
+std::string trimmed_file(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::string(trim_white_space(text));
+}
+
+TEST_F(WithOurProvider, TheRowHoldsThisMachinesFacts)
+{
+    if (system_wmic()) {
+        GTEST_SKIP() << "compared with the system's wmic instead";
+    }
+    // Read here without the provider's code: host name, processor, disks.
+    const std::string host = trimmed_file("/proc/sys/kernel/hostname");
+    std::string processor;
+    {
+        std::ifstream cpuinfo("/proc/cpuinfo");
+        for (std::string line; std::getline(cpuinfo, line);) {
+            if (line.starts_with("model name") && line.find(':') != std::string::npos) {
+                processor = trim_white_space(line.substr(line.find(':') + 1));
+                break;
+            }
+        }
+    }
+    std::vector<std::string> disk_names;
+    for (const auto& entry : fs::directory_iterator("/sys/block")) {
+        const std::string target = fs::canonical(entry.path()).string();
+        if (target.find("/devices/virtual/") == std::string::npos &&
+            std::stoll(trimmed_file(entry.path() / "size")) > 0) {
+            disk_names.push_back(entry.path().filename().string());
+        }
+    }
+    // Kernel names in their natural order: shorter first (sdz before sdaa), then by letters.
+    std::sort(disk_names.begin(), disk_names.end(), [](const auto& a, const auto& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    std::vector<std::string> size_lines;
+    for (const auto& name : disk_names) {
+        size_lines.push_back(
+            std::to_string(std::stoll(trimmed_file(fs::path("/sys/block") / name / "size")) * 512));
+    }
+    CollectedLines ignored;
+    const auto disks = summarize_capacities(size_lines, ignored);
+    ASSERT_TRUE(disks);
+
+    const CapturedOutput result = run_program("José Peña\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, success_output());
+    const auto rows = stored_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const Row& row = rows.front();
+    EXPECT_EQ(row[6], host) << "computersystem_name";
+    if (!processor.empty()) {
+        EXPECT_EQ(row[0], processor) << "cpu_name";
+    }
+    EXPECT_EQ(row[3], disks->list_text) << "sizes_string";
+    EXPECT_EQ(row[4], disks->total_text) << "total_disk";
+    EXPECT_TRUE(row[7].starts_with(host + "\\")) << "computersystem_username " << row[7];
+    EXPECT_EQ(row[10], "José Peña");
 }
 
 } // namespace
