@@ -371,15 +371,6 @@ find_program_in(std::string_view name, std::span<const std::filesystem::path> fo
     return std::unexpected(Failure{FailureKind::not_found, 0, "program not found"});
 }
 
-std::expected<std::filesystem::path, Failure> find_program(std::string_view name)
-{
-    const auto folders = program_search_folders();
-    if (!folders) {
-        return std::unexpected(folders.error());
-    }
-    return find_program_in(name, *folders);
-}
-
 std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path& executable,
                                                     std::string_view name,
                                                     const std::vector<std::string>& arguments)
