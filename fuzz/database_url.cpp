@@ -21,36 +21,6 @@ bool printable_ascii(std::string_view text)
     return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-// The URL serializer of the URL Standard.
-std::string serialize(const inventario::ParsedUrl& url)
-{
-    std::string out = url.scheme + ":";
-    if (url.host) {
-        out += "//";
-        if (!url.username.empty() || !url.password.empty()) {
-            out += url.username;
-            if (!url.password.empty()) {
-                out += ":" + url.password;
-            }
-            out += "@";
-        }
-        out += *url.host;
-        if (url.port) {
-            out += ":" + std::to_string(*url.port);
-        }
-    } else if (url.path.starts_with("//")) {
-        out += "/.";
-    }
-    out += url.path;
-    if (url.query) {
-        out += "?" + *url.query;
-    }
-    if (url.fragment) {
-        out += "#" + *url.fragment;
-    }
-    return out;
-}
-
 bool same_url(const inventario::ParsedUrl& a, const inventario::ParsedUrl& b)
 {
     return a.scheme == b.scheme && a.username == b.username && a.password == b.password &&
@@ -74,7 +44,7 @@ void check_url(std::string_view text)
             "the components are percent-encoded to printable ASCII");
     require(url.host || (url.username.empty() && url.password.empty() && !url.port),
             "user information and port come only with a host");
-    const std::string serialized = serialize(url);
+    const std::string serialized = inventario::serialize_url(url);
     const auto again = inventario::parse_url(serialized);
     require(again.has_value(), "a serialized URL parses");
     require(same_url(*again, url), "a serialized URL parses to the same URL");

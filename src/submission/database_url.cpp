@@ -743,4 +743,34 @@ std::expected<ConnectionOptions, std::string> parse_database_url(std::string_vie
     return options;
 }
 
+std::string serialize_url(const ParsedUrl& url)
+{
+    std::string out = url.scheme + ":";
+    if (url.host) {
+        out += "//";
+        if (!url.username.empty() || !url.password.empty()) {
+            out += url.username;
+            if (!url.password.empty()) {
+                out += ":" + url.password;
+            }
+            out += "@";
+        }
+        out += *url.host;
+        if (url.port) {
+            out += ":" + std::to_string(*url.port);
+        }
+    } else if (url.path.starts_with("//")) {
+        // Keeps a path that starts with an empty segment from reading as an authority.
+        out += "/.";
+    }
+    out += url.path;
+    if (url.query) {
+        out += "?" + *url.query;
+    }
+    if (url.fragment) {
+        out += "#" + *url.fragment;
+    }
+    return out;
+}
+
 } // namespace inventario

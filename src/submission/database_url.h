@@ -24,9 +24,12 @@ struct ParsedUrl {
 // "invalid port number".
 std::expected<ParsedUrl, std::string> parse_url(std::string_view input);
 
+// The URL Standard's serialization of the components (what a URL object's href gives).
+std::string serialize_url(const ParsedUrl& url);
+
 // What a submission connects with.
 struct ConnectionOptions {
-    std::string host; // as in the URL (IPv6 in brackets), for messages
+    std::string host;         // as in the URL (IPv6 in brackets), for messages
     std::string connect_host; // what the client connects to (IPv6 without brackets)
     std::uint16_t port = 3306;
     std::optional<std::string> user;     // percent-decoded
