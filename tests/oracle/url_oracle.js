@@ -5,19 +5,9 @@
 //   node url_oracle.js <path to url_dump> [count]
 'use strict';
 
-const { spawnSync } = require('node:child_process');
+const { generator, urlFields: fields, urlDumpResults, nodeUrlResult } =
+  require('./oracle_common.js');
 
-// mulberry32: a small seeded generator, so that every run compares the same inputs.
-function generator(seed) {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const random = generator(0x6d7973);
 const below = (n) => Math.floor(random() * n);
@@ -148,8 +138,6 @@ function randomUrl() {
   return url;
 }
 
-const fields = ['href', 'scheme', 'username', 'password', 'hostname', 'port', 'pathname', 'search',
-  'hash'];
 
 // The path part of the input as the parser's path state sees it, or null for an opaque path.
 function inputPath(input) {
@@ -199,16 +187,11 @@ function standardPath(nodePath, input) {
 }
 
 function nodeResult(input) {
-  let url;
-  try {
-    url = new URL(input);
-  } catch {
-    return { ok: false };
+  const result = nodeUrlResult(input);
+  if (!result.ok) {
+    return result;
   }
-  const result = { ok: true };
-  for (const field of fields) {
-    result[field] = field === 'scheme' ? url.protocol.slice(0, -1) : url[field];
-  }
+  const url = new URL(input);
   const pathname = standardPath(url.pathname, input);
   if (pathname !== url.pathname) {
     // The path starts after the authority, or after "scheme:" (and a "/." that keeps "//" from
@@ -228,29 +211,6 @@ function nodeResult(input) {
   return result;
 }
 
-function ourResults(dump, inputs) {
-  const stdin = inputs.map((s) => Buffer.from(s, 'utf8').toString('hex') + '\n').join('');
-  const run = spawnSync(dump, [], { input: stdin, encoding: 'utf8', maxBuffer: 1 << 30 });
-  if (run.error || run.status !== 0) {
-    throw new Error(`url_dump failed: ${run.error ?? run.stderr}`);
-  }
-  const lines = run.stdout.split('\n');
-  lines.pop();
-  if (lines.length !== inputs.length) {
-    throw new Error(`url_dump gave ${lines.length} lines for ${inputs.length} inputs`);
-  }
-  const decode = (hex) => Buffer.from(hex, 'hex').toString('utf8');
-  return lines.map((line) => {
-    const [status, ...values] = line.split('\t');
-    if (status === 'error') {
-      return { ok: false, text: decode(values[0] ?? '') };
-    }
-    const result = { ok: true };
-    fields.forEach((field, i) => { result[field] = decode(values[i] ?? ''); });
-    return result;
-  });
-}
-
 function main() {
   if (process.argv.length < 3) {
     console.error('usage: node url_oracle.js <path to url_dump> [count]');
@@ -258,7 +218,7 @@ function main() {
   }
   const count = Number(process.argv[3] ?? 20000);
   const inputs = Array.from({ length: count }, randomUrl);
-  const ours = ourResults(process.argv[2], inputs);
+  const ours = urlDumpResults(process.argv[2], inputs);
   const failures = [];
   let accepted = 0;
   let corrected = 0;

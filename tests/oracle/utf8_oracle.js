@@ -5,18 +5,8 @@
 'use strict';
 
 const { spawnSync } = require('node:child_process');
+const { generator } = require('./oracle_common.js');
 
-// mulberry32: a small seeded generator, so that every run compares the same inputs.
-function generator(seed) {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const random = generator(0x1f8d2c3b);
 const below = (n) => Math.floor(random() * n);

@@ -4,7 +4,8 @@
 //   node url_oracle.js <path to url_dump>
 'use strict';
 
-const { spawnSync } = require('node:child_process');
+const { urlFields: fields, urlDumpResults, nodeUrlResult } =
+  require('../oracle/oracle_common.js');
 
 const inputs = [
   // Plain forms.
@@ -231,44 +232,14 @@ const parserTexts = new Set([
   'relative URL without a base',
 ]);
 
-const fields = ['href', 'scheme', 'username', 'password', 'hostname', 'port', 'pathname', 'search',
-  'hash'];
 
 function nodeResult(input) {
-  let url;
-  try {
-    url = new URL(input);
-  } catch {
-    return { ok: false };
-  }
-  const result = { ok: true };
-  for (const field of fields) {
-    result[field] = field === 'scheme' ? url.protocol.slice(0, -1) : url[field];
+  const result = nodeUrlResult(input);
+  if (!result.ok) {
+    return result;
   }
   Object.assign(result, standardDiffers[input] ?? {});
   return result;
-}
-
-function ourResults(dump) {
-  const stdin = inputs.map((s) => Buffer.from(s, 'utf8').toString('hex') + '\n').join('');
-  const run = spawnSync(dump, [], { input: stdin, encoding: 'utf8' });
-  if (run.error || run.status !== 0) {
-    throw new Error(`url_dump failed: ${run.error ?? run.stderr}`);
-  }
-  const lines = run.stdout.split('\n').filter((line) => line !== '');
-  if (lines.length !== inputs.length) {
-    throw new Error(`url_dump gave ${lines.length} lines for ${inputs.length} inputs`);
-  }
-  const decode = (hex) => Buffer.from(hex, 'hex').toString('utf8');
-  return lines.map((line) => {
-    const [status, ...values] = line.split('\t');
-    if (status === 'error') {
-      return { ok: false, text: decode(values[0] ?? '') };
-    }
-    const result = { ok: true };
-    fields.forEach((field, i) => { result[field] = decode(values[i] ?? ''); });
-    return result;
-  });
 }
 
 function main() {
@@ -276,7 +247,7 @@ function main() {
     console.error('usage: node url_oracle.js <path to url_dump>');
     process.exit(2);
   }
-  const ours = ourResults(process.argv[2]);
+  const ours = urlDumpResults(process.argv[2], inputs);
   const failures = [];
   inputs.forEach((input, i) => {
     const expected = nodeResult(input);
