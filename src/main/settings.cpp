@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <fstream>
 #include <utility>
 
 #include "inventory/process.h"
@@ -49,23 +48,6 @@ void override_with(std::optional<std::string>& setting, const std::optional<std:
     }
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string text;
-    std::array<char, 16 * 1024> chunk;
-    while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
-        text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
-    }
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
 } // namespace
 
 Settings parse_settings_file(std::string_view text)
@@ -98,7 +80,7 @@ Settings load_settings()
 {
     Settings from_file;
     if (const auto folder = own_executable_folder()) {
-        if (const auto text = read_file(*folder / k_settings_file_name)) {
+        if (const auto text = read_whole_file(*folder / k_settings_file_name)) {
             from_file = parse_settings_file(*text);
         }
     }

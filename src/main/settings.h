@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ Settings parse_settings_file(std::string_view text);
 Settings override_from_environment(Settings from_file,
                                    const std::optional<std::string>& database_url_variable,
                                    const std::optional<std::string>& support_contact_variable);
+
+// The bytes of a file, or nullopt when it cannot be opened or read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
 // The value of an environment variable as UTF-8, or nullopt when it is not set.
 std::optional<std::string> environment_variable(std::string_view name);

@@ -1,8 +1,55 @@
 #include "main/settings.h"
 
+#include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace inventario {
+
+namespace {
+
+// A descriptor closed with its owner.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path)
+{
+    const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.get() < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    std::array<char, 16 * 1024> chunk;
+    ssize_t got = 0;
+    while ((got = ::read(file.get(), chunk.data(), chunk.size())) != 0) {
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+    return text;
+}
 
 std::optional<std::string> environment_variable(std::string_view name)
 {

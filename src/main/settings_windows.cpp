@@ -2,9 +2,33 @@
 
 #include <windows.h>
 
+#include <array>
+#include <memory>
+
 #include "inventory/text.h"
 
 namespace inventario {
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path)
+{
+    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<void, decltype(&CloseHandle)> file{opened, &CloseHandle};
+    std::string text;
+    std::array<char, 16 * 1024> chunk;
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file.get(), chunk.data(), chunk.size(), &got, nullptr)) && got > 0) {
+        text.append(chunk.data(), got);
+    }
+    if (!ok) {
+        return std::nullopt;
+    }
+    return text;
+}
 
 // The wide-character environment, so that a value outside the ANSI code page arrives whole.
 std::optional<std::string> environment_variable(std::string_view name)
