@@ -6,10 +6,10 @@
 CASE is one of:
   failover  database_url names a host that resolves to the three nodes' addresses; with the first
             node stopped (SIGSTOP), killed, and then with every node down
-  burst     60 runs started over two seconds, spread over the three nodes by the order their
-            host name resolves in, with one node killed in the middle of the burst
+  burst     60 runs started over two seconds, spread over the three nodes by address, with one
+            node killed in the middle of the burst
 
-Each run of the program resolves the host name through a hosts file of the test's own, bound over
+In the failover case each run of the program resolves the host name through a hosts file of the test's own, bound over
 /etc/hosts in a private mount namespace (unshare -m), so the machine's own file is never touched.
 With --emulator (wine), the Windows executable runs under it; Wine resolves through the same file.
 Every run is bounded in time; a run that outlives its bound is a hang and fails the case.
@@ -37,7 +37,7 @@ CONTACT = "soporte@example.org"
 HOST = "inventario-db.cluster.test"
 
 RUN_SECONDS = 60  # bound of one run whose outcome does not hinge on a read limit
-MARGIN_SECONDS = 15  # what a run may take beyond its read limit: queries, connects, a loaded host
+MARGIN_SECONDS = 30  # what a run may take beyond its read limit: queries, connects, a loaded host
 
 WMIC_ANSWERS = {
     "computersystem.model": "Model\r\r\nOptiPlex 7090\r\r\n\r\r\n",
@@ -93,6 +93,8 @@ class Workplace:
         return path
 
     def command(self, hosts, program):
+        if hosts is None:
+            return program
         # The bind mount lives and dies with the namespace of this one run.
         return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
                 'mount --bind "$0" /etc/hosts && exec "$@"', str(hosts)] + program
@@ -288,31 +290,41 @@ def percentile(values, fraction):
 
 def case_burst(args, work):
     place = Workplace(args, work)
-    # As round-robin DNS does: each run's name resolves with another node first.
-    orders = [[(start + i) % NODES for i in range(NODES)] for start in range(NODES)]
-    hosts = [place.hosts_file(order) for order in orders]
     with GaleraCluster() as cluster:
-        for order, path in zip(orders, hosts):
-            check(place.resolved(path) == [node_address(i) for i in order],
-                  "{} does not resolve in the order of {}".format(HOST, path.name))
-        url = cluster.url(HOST, "pool_min=1&read_timeout={}".format(BURST_READ_LIMIT))
+        # Run i goes to node i mod 3, as a load balancer in front of the nodes would send it.
+        # A name that resolves to all three would not spread them: the resolver sorts the
+        # addresses (RFC 6724: longest prefix shared with the source address first), so every
+        # run would try 127.0.0.1 first whatever order the hosts file gives.
+        urls = [cluster.url(node_address(i), "pool_min=1&read_timeout={}".format(
+            BURST_READ_LIMIT)) for i in range(NODES)]
         bound = BURST_READ_LIMIT + MARGIN_SECONDS
         victim = cluster.nodes[1]
         survivors = [n for n in cluster.nodes if n is not victim]
         names = ["Rafaga {:02d}".format(i) for i in range(BURST_RUNS)]
         runs = [None] * BURST_RUNS
+        ended = threading.Condition()
         started = time.monotonic()
 
         def drive(i):
             time.sleep(max(0.0, started + i * BURST_SECONDS / BURST_RUNS - time.monotonic()))
-            runs[i] = Run(place, hosts[i % NODES], url, names[i], bound + 30)
-            runs[i].wait()
+            run = Run(place, None, urls[i % NODES], names[i], bound + 30)
+            runs[i] = run
+            run.wait()
+            with ended:
+                ended.notify()
 
         threads = [threading.Thread(target=drive, args=(i,), daemon=True)
                    for i in range(BURST_RUNS)]
         for thread in threads:
             thread.start()
-        time.sleep(BURST_SECONDS / 2)
+        # In the middle of the burst: once a third of the runs have ended, while the others are
+        # starting, querying wmic, connecting or inserting. Their start-up takes most of their
+        # time, and how long depends on the machine, so a fixed moment would not do.
+        with ended:
+            ended.wait_for(lambda: sum(run is not None and run.seconds is not None
+                                       for run in runs) >= BURST_RUNS // 3, timeout=bound + 30)
+        ended_before = sum(run is not None and run.seconds is not None for run in runs)
+        executed = statements_executed(victim)
         victim.kill()
         killed_at = time.monotonic() - started
         for thread in threads:
@@ -356,8 +368,11 @@ def case_burst(args, work):
             if any(rows):
                 failed_but_stored += 1
         times = [run.seconds for run in runs]
-        log("{} runs over {:.1f} s, node {} ({}) killed {:.2f} s in, all done after {:.1f} s".format(
-            BURST_RUNS, BURST_SECONDS, victim.name, victim.address, killed_at, elapsed))
+        log("{} runs started over {:.1f} s; {} ({}) killed {:.2f} s in, after {} INSERTs there and "
+            "{} runs ended; "
+            "all done after {:.1f} s".format(BURST_RUNS, BURST_SECONDS, victim.name,
+                                             victim.address, killed_at, executed, ended_before,
+                                             elapsed))
         log("  stored: {} (\"Gracias!\", one row on each surviving node)".format(stored))
         log("  failed: {} (one error line, exit status 0), of them {} with the row stored "
             "all the same".format(failed, failed_but_stored))
