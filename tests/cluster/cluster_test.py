@@ -9,8 +9,9 @@ CASE is one of:
   burst     60 runs started over two seconds, spread over the three nodes by address, with one
             node killed in the middle of the burst
 
-In the failover case each run of the program resolves the host name through a hosts file of the test's own, bound over
-/etc/hosts in a private mount namespace (unshare -m), so the machine's own file is never touched.
+In the failover case each run of the program resolves the host name through a hosts file of the
+test's own, bound over /etc/hosts in a private mount namespace (unshare -m), so the machine's own
+file is never touched.
 With --emulator (wine), the Windows executable runs under it; Wine resolves through the same file.
 Every run is bounded in time; a run that outlives its bound is a hang and fails the case.
 """
@@ -27,7 +28,8 @@ import threading
 import time
 from pathlib import Path
 
-from galera_cluster import ClusterError, GaleraCluster, DATABASE, NODES, node_address
+from galera_cluster import (ClusterError, GaleraCluster, DATABASE, INSERT_USER, NODES,
+                            node_address)
 
 PROMPT = "Por favor, ingresa tu nombre completo:"
 THANKS = "Gracias! Ya puedes cerrar la ventana"
@@ -36,8 +38,8 @@ ERROR_PREFIX = "Error enviando información: "
 CONTACT = "soporte@example.org"
 HOST = "inventario-db.cluster.test"
 
-RUN_SECONDS = 60  # bound of one run whose outcome does not hinge on a read limit
-MARGIN_SECONDS = 30  # what a run may take beyond its read limit: queries, connects, a loaded host
+RUN_SECONDS = 120  # bound of one whole run, start-up on a loaded machine included
+MARGIN_SECONDS = 10  # what a submission may take beyond its read limit: connects, a loaded host
 
 WMIC_ANSWERS = {
     "computersystem.model": "Model\r\r\nOptiPlex 7090\r\r\n\r\r\n",
@@ -137,18 +139,42 @@ class Run:
         self.status = None
         self.hung = False
         self.seconds = None
+        self.prompted = None  # when the name prompt came
+        self.submitting = None  # seconds from the name prompt to the end
 
     def wait(self):
-        try:
-            out, err = self.process.communicate((self.name + "\n\n").encode(),
-                                                timeout=self.seconds_allowed)
-        except subprocess.TimeoutExpired:
+        """Gives the name and the final Enter, reads the output to the end and notes when the
+        name prompt came: from then on the run is submitting, which the read limit bounds."""
+        def kill():
             self.hung = True
             self.process.kill()
-            out, err = self.process.communicate()
-        self.seconds = time.monotonic() - self.started
-        self.stdout = out.decode("utf-8", "replace")
-        self.stderr = err.decode("utf-8", "replace")
+
+        timer = threading.Timer(self.seconds_allowed, kill)
+        timer.start()
+        errors = []
+        reader = threading.Thread(target=lambda: errors.append(self.process.stderr.read()))
+        reader.start()
+        try:
+            # Small enough for the pipe: the program reads it when it asks.
+            self.process.stdin.write((self.name + "\n\n").encode())
+            self.process.stdin.close()
+        except BrokenPipeError:
+            pass
+        lines = []
+        for raw in self.process.stdout:
+            line = raw.decode("utf-8", "replace")
+            lines.append(line)
+            if self.prompted is None and line.rstrip("\n") == PROMPT:
+                self.prompted = time.monotonic()
+        self.process.wait()
+        reader.join()
+        timer.cancel()
+        ended = time.monotonic()
+        self.seconds = ended - self.started
+        if self.prompted is not None:
+            self.submitting = ended - self.prompted
+        self.stdout = "".join(lines)
+        self.stderr = errors[0].decode("utf-8", "replace")
         self.status = self.process.returncode
 
     def describe(self):
@@ -181,6 +207,18 @@ def statements_executed(node):
     """Prepared statements executed on the node; the program's INSERT is one, replication and
     the test's own queries are none."""
     return int(node.status("Com_stmt_execute"))
+
+
+def open_connections(node, seconds=10):
+    """The program's connections still open on the node, once a closed one has had time to end
+    on the server."""
+    deadline = time.monotonic() + seconds
+    while True:
+        count = int(node.sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = "
+                             "'{}'".format(INSERT_USER))[0][0])
+        if count == 0 or time.monotonic() > deadline:
+            return count
+        time.sleep(0.1)
 
 
 def wait_settled(nodes, seconds=60):
@@ -222,6 +260,9 @@ def case_failover(args, work):
                 if each.running():
                     cluster.wait_for(lambda: rows_by_name(each).get(run.name, 0) == 1,
                                      "{}: the row on {}".format(what, each.name))
+                    left = open_connections(each)
+                    check(left == 0, "{}: {} connections left open on {}".format(
+                        what, left, each.name))
             log("{}: row stored through {} ({:.1f} s), on every running node".format(
                 what, node.name, run.seconds))
 
@@ -238,19 +279,21 @@ def case_failover(args, work):
         # move on to the next address and ends at its read limit.
         first.signal(signal.SIGSTOP)
         try:
-            run = place.run(hosts, url, "Cluster parado", read_limit + MARGIN_SECONDS)
+            run = place.run(hosts, url, "Cluster parado", RUN_SECONDS)
         finally:
             first.signal(signal.SIGCONT)
         error = run.error_line()
         check(error is not None and "timed out" in error,
               "first node stopped: not the read-limit failure: " + run.describe())
-        check(read_limit - 0.5 <= run.seconds <= read_limit + MARGIN_SECONDS,
-              "first node stopped: the run took {:.1f} s with a read limit of {} s".format(
-                  run.seconds, read_limit))
+        check(run.submitting is not None and
+              read_limit - 0.5 <= run.submitting <= read_limit + MARGIN_SECONDS,
+              "first node stopped: the submission took {} s with a read limit of {} s".format(
+                  run.submitting, read_limit))
         for node in (second, third):
             check(rows_by_name(node).get(run.name, 0) == 0,
                   "first node stopped: a row reached " + node.name)
-        log("first node stopped: {!r} after {:.1f} s, exit status 0".format(error, run.seconds))
+        log("first node stopped: {!r} {:.1f} s after the name prompt, exit status 0".format(
+            error, run.submitting))
 
         # The first node killed: its address refuses, the next one takes the row.
         first.kill()
@@ -307,7 +350,7 @@ def case_burst(args, work):
 
         def drive(i):
             time.sleep(max(0.0, started + i * BURST_SECONDS / BURST_RUNS - time.monotonic()))
-            run = Run(place, None, urls[i % NODES], names[i], bound + 30)
+            run = Run(place, None, urls[i % NODES], names[i], RUN_SECONDS)
             runs[i] = run
             run.wait()
             with ended:
@@ -322,7 +365,7 @@ def case_burst(args, work):
         # time, and how long depends on the machine, so a fixed moment would not do.
         with ended:
             ended.wait_for(lambda: sum(run is not None and run.seconds is not None
-                                       for run in runs) >= BURST_RUNS // 3, timeout=bound + 30)
+                                       for run in runs) >= BURST_RUNS // 3, timeout=RUN_SECONDS)
         ended_before = sum(run is not None and run.seconds is not None for run in runs)
         executed = statements_executed(victim)
         victim.kill()
@@ -349,9 +392,9 @@ def case_burst(args, work):
             rows = [r.get(run.name, 0) for r in stored_rows]
             if any(count > 1 for count in rows):
                 problems.append("{} stored twice: {}".format(run.name, rows))
-            if run.hung or run.seconds > bound:
-                problems.append("{} took {:.1f} s, more than {} s".format(run.name, run.seconds,
-                                                                          bound))
+            if run.hung or run.submitting is None or run.submitting > bound:
+                problems.append("{} submitted for {} s, more than {} s: {}".format(
+                    run.name, run.submitting, bound, run.describe()))
             if run.succeeded():
                 stored += 1
                 if rows != [1] * len(survivors):
@@ -368,6 +411,7 @@ def case_burst(args, work):
             if any(rows):
                 failed_but_stored += 1
         times = [run.seconds for run in runs]
+        submitting = [run.submitting for run in runs if run.submitting is not None]
         log("{} runs started over {:.1f} s; {} ({}) killed {:.2f} s in, after {} INSERTs there and "
             "{} runs ended; "
             "all done after {:.1f} s".format(BURST_RUNS, BURST_SECONDS, victim.name,
@@ -378,13 +422,27 @@ def case_burst(args, work):
             "all the same".format(failed, failed_but_stored))
         for text, count in sorted(failures.items(), key=lambda item: -item[1]):
             log("    {} x {}".format(count, text))
-        log("  run times: median {:.2f} s, 95th percentile {:.2f} s, slowest {:.2f} s "
-            "(bound {} s)".format(statistics.median(times), percentile(times, 0.95), max(times),
-                                  bound))
+        log("  whole runs: median {:.2f} s, 95th percentile {:.2f} s, slowest {:.2f} s".format(
+            statistics.median(times), percentile(times, 0.95), max(times)))
+        log("  name prompt to end (the submission): median {:.2f} s, 95th percentile {:.2f} s, "
+            "slowest {:.2f} s (bound {} s)".format(statistics.median(submitting),
+                                                  percentile(submitting, 0.95), max(submitting),
+                                                  bound))
+        # Runs sent to the survivors that waited: the cluster commits nothing until it has
+        # noticed the lost node.
+        slow = collections.Counter(cluster.nodes[i % NODES].name for i, run in enumerate(runs)
+                                   if run.submitting is not None and run.submitting > 3)
+        log("  submissions over 3 s, by node they were sent to: {}".format(
+            dict(sorted(slow.items())) or "none"))
         conflicts = sum(count for text, count in failures.items() if "ERROR 1213" in text)
         # With per-node auto-increment offsets two INSERTs should never conflict; a deadlock
         # here is a finding to look into, so it is named apart from the other failures.
         log("  certification conflicts (ERROR 1213): {}".format(conflicts))
+        for node in survivors:
+            left = open_connections(node)
+            if left:
+                problems.append("{} connections of the program left open on {}".format(
+                    left, node.name))
         check(stored > 0, "no run stored its row")
         check(not problems, "\n".join(problems))
 
