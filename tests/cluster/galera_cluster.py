@@ -40,15 +40,6 @@ def node_address(index):
     return "127.0.0.{}".format(index + 1)
 
 
-def process_alive(pid):
-    """True while the process runs; a zombie counts as ended."""
-    try:
-        stat = (Path("/proc") / str(pid) / "stat").read_text()
-    except OSError:
-        return False
-    return stat[stat.rindex(")") + 2] != "Z"
-
-
 def free_port(addresses, taken):
     """A TCP port that is free on every one of the addresses and not in taken."""
     for _ in range(100):
