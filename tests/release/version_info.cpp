@@ -75,13 +75,13 @@ bool print_version_info(const wchar_t* file)
         return false;
     }
     const auto* translation = static_cast<const Translation*>(value);
-    wchar_t block[64];
-    swprintf(block, 64, L"\\StringFileInfo\\%04X%04X\\", translation->language,
-             translation->code_page);
-    put("translation=" + utf8(block + 16) + "\n");
+    wchar_t language[16];
+    swprintf(language, 16, L"%04X%04X", translation->language, translation->code_page);
+    put("translation=" + utf8(language) + "\n");
+    const std::wstring block = std::wstring(L"\\StringFileInfo\\") + language + L"\\";
     for (const wchar_t* key : {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName",
                                L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
-        const std::wstring path = std::wstring(block) + key;
+        const std::wstring path = block + key;
         if (VerQueryValueW(data.data(), path.c_str(), &value, &length)) {
             // length counts the terminating null when there is one.
             std::wstring_view text(static_cast<const wchar_t*>(value), length);
@@ -96,8 +96,8 @@ bool print_version_info(const wchar_t* file)
 
 bool print_manifest(const wchar_t* file)
 {
-    HMODULE module = LoadLibraryExW(file, nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module =
+        LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (module == nullptr) {
         put("error=LoadLibraryExW failed\n");
         return false;
