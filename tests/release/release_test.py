@@ -44,11 +44,16 @@ def read_resources(exe):
     with tempfile.TemporaryDirectory() as folder:
         copy = os.path.join(folder, os.path.basename(exe))
         shutil.copyfile(exe, copy)
+        # Wine puts its own wmic in place of any file named wmic.exe unless told to prefer ours.
+        env = dict(os.environ, WINEDLLOVERRIDES="wmic.exe=n")
         result = run(["wine", ARGS.version_info, "Z:" + copy.replace("/", "\\")],
-                     stdin=subprocess.DEVNULL, timeout=120)
+                     stdin=subprocess.DEVNULL, timeout=120, env=env)
     output = result.stdout.decode("utf-8")
     head, _, manifest = output.partition("manifest:\n")
-    fields = dict(line.split("=", 1) for line in head.splitlines() if "=" in line)
+    fields = {}
+    for line in head.splitlines():
+        key, _, value = line.partition("=")
+        fields[key] = fields[key] + "; " + value if key in fields else value
     return result.returncode, fields, manifest
 
 
@@ -59,7 +64,7 @@ def all_elements(root, local_name):
 def stage_install(prefix):
     """The build installed as scripts/build installs it into dist/windows."""
     shutil.rmtree(prefix, ignore_errors=True)
-    result = run(["cmake", "--install", ARGS.build, "--strip", "--prefix", prefix])
+    result = run([ARGS.cmake, "--install", ARGS.build, "--strip", "--prefix", prefix])
     if result.returncode != 0:
         raise AssertionError("cmake --install failed: " + result.stderr.decode())
 
@@ -107,22 +112,24 @@ class Resources(unittest.TestCase):
                 # The program must run with the code pages the PC has.
                 self.assertEqual(all_elements(root, "activeCodePage"), [])
 
-    def test_installed_inventario_is_self_contained_and_small(self):
-        prefix = os.path.join(ARGS.work, "resources-install")
+    def test_installed_executables_are_self_contained_and_inventario_small(self):
+        prefix = os.path.join(ARGS.work, "install")
         stage_install(prefix)
-        exe = os.path.join(prefix, "inventario.exe")
-        size = os.path.getsize(exe)
+        size = os.path.getsize(os.path.join(prefix, "inventario.exe"))
         print("installed inventario.exe: %d bytes" % size)
         self.assertLessEqual(size, 2 * 1024 * 1024)
-        dump = run([ARGS.objdump, "-p", exe], check=True).stdout.decode()
-        imports = sorted({m.lower() for m in re.findall(r"DLL Name: (\S+)", dump)})
-        print("imports:", " ".join(imports))
-        self.assertIn("kernel32.dll", imports)
         # DLLs that every Windows 10 and 11 has: no compiler runtime, no Connector/C DLL.
         system = {"kernel32.dll", "advapi32.dll", "bcrypt.dll", "crypt32.dll", "msvcrt.dll",
                   "ole32.dll", "oleaut32.dll", "secur32.dll", "shell32.dll", "shlwapi.dll",
                   "user32.dll", "ws2_32.dll", "ncrypt.dll"}
-        self.assertEqual([dll for dll in imports if dll not in system], [])
+        for name in ("inventario.exe", "wmic.exe"):
+            with self.subTest(name):
+                dump = run([ARGS.objdump, "-p", os.path.join(prefix, name)], check=True)
+                imports = sorted({m.lower() for m in
+                                  re.findall(r"DLL Name: (\S+)", dump.stdout.decode())})
+                print(name, "imports:", " ".join(imports))
+                self.assertIn("kernel32.dll", imports)
+                self.assertEqual([dll for dll in imports if dll not in system], [])
 
 
 class TimeStampServer:
@@ -307,7 +314,8 @@ class Sign(unittest.TestCase):
                 check = verify(os.path.join(self.windows, name), self.ca)
                 report = check.stdout.decode()
                 self.assertEqual(check.returncode, 0, report)
-                self.assertNotIn("The signature is timestamped", report)
+                self.assertIn("Timestamp is not available", report)
+                self.assertNotIn("Timestamp Server Signature verification", report)
 
         with self.subTest("signed again, with a time stamp"):
             server = TimeStampServer(self.tsa_config)
@@ -320,11 +328,11 @@ class Sign(unittest.TestCase):
                 check = verify(os.path.join(self.windows, name), self.ca)
                 report = check.stdout.decode()
                 self.assertEqual(check.returncode, 0, report)
-                self.assertIn("The signature is timestamped", report)
+                self.assertIn("Timestamp Server Signature verification: ok", report)
                 # Replaced, not nested under the first signature.
                 self.assertIn("Number of verified signatures: 1", report)
                 print(name, "signature:", [line.strip() for line in report.splitlines()
-                                           if "verification:" in line or "timestamped" in line])
+                                           if "verification:" in line])
         self.assertEqual(sorted(os.listdir(self.windows)),
                          ["inventario.exe", "inventario.ini.example", "wmic.exe"])
 
@@ -424,7 +432,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("part", choices=["resources", "sign", "package"])
     for option in ("version", "company", "version-info", "source", "build", "work", "inventario",
-                   "wmic", "probe", "probe-description", "probe-company", "objdump"):
+                   "wmic", "probe", "probe-description", "probe-company", "objdump", "cmake"):
         parser.add_argument("--" + option, default="")
     ARGS = parser.parse_args()
     ARGS.work = os.path.abspath(ARGS.work)
