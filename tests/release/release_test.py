@@ -337,11 +337,11 @@ class Sign(unittest.TestCase):
                          ["inventario.exe", "inventario.ini.example", "wmic.exe"])
 
         with self.subTest("the password was on no command line"):
-            arguments = read(self.argv_log).decode()
+            arguments = read(self.argv_log).decode().splitlines()
+            self.assertFalse(any(PASSWORD in a or "not the password" in a for a in arguments),
+                             "a password on osslsigncode's command line")
+            self.assertNotIn("-pass", arguments)
             self.assertIn("-readpass", arguments)
-            self.assertNotIn("not the password", arguments)
-            self.assertNotIn(PASSWORD, arguments)
-            self.assertNotIn("-pass\n", arguments)
 
 
 class Package(unittest.TestCase):
