@@ -231,6 +231,8 @@ def make_certificates(folder):
     openssl("pkcs12", "-export", "-inkey", "signer.key", "-in", "signer.pem", "-certfile",
             "ca.pem", "-out", "signer.pfx", "-passout", "env:PFX_PASSWORD",
             env=dict(os.environ, PFX_PASSWORD=PASSWORD))
+    openssl("pkcs12", "-export", "-inkey", "signer.key", "-in", "signer.pem", "-certfile",
+            "ca.pem", "-out", "no-password.pfx", "-passout", "pass:")
     return config
 
 
@@ -306,6 +308,15 @@ class Sign(unittest.TestCase):
             result = self.sign(self.pfx, url)
             self.assertNotEqual(result.returncode, 0)
             self.assert_untouched()
+
+        for password in (None, ""):
+            with self.subTest("a PFX without password, INVENTARIO_SIGN_PASSWORD=%r" % password):
+                no_password = os.path.join(self.work, "certificates", "no-password.pfx")
+                result = self.sign(no_password, password=password)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                for name in self.unsigned:
+                    check = verify(os.path.join(self.windows, name), self.ca)
+                    self.assertEqual(check.returncode, 0, check.stdout.decode())
 
         with self.subTest("signed without a time stamp"):
             result = self.sign(self.pfx)
