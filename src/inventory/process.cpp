@@ -33,11 +33,13 @@ Failure output_limit_failure(std::size_t limit)
 
 std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path& executable,
                                                     std::string_view name,
-                                                    const std::vector<std::string>& arguments)
+                                                    const std::vector<std::string>& arguments,
+                                                    std::span<const std::string_view> withheld)
 {
     BoundedText standard_output{k_captured_output_limit};
     BoundedText standard_error{k_captured_output_limit};
-    const auto status = run_child(executable, name, arguments, standard_output, standard_error);
+    const auto status =
+        run_child(executable, name, arguments, withheld, standard_output, standard_error);
     if (!status) {
         return std::unexpected(status.error());
     }

@@ -65,8 +65,8 @@ inline constexpr std::size_t k_captured_output_limit = 16 * 1024 * 1024;
 // The failure of a stream that went past its bound.
 Failure output_limit_failure(std::size_t limit);
 
-// The variables that carry this program's settings. Children are started without them: the
-// database URL holds the password, and whatever answers to the name wmic need not be ours.
+// The variables that carry this program's settings; wmic is started without them, since the
+// database URL holds the password and whatever answers to the name wmic need not be ours.
 inline constexpr std::array<std::string_view, 2> k_settings_variables{"INVENTARIO_DATABASE_URL",
                                                                       "INVENTARIO_SUPPORT_CONTACT"};
 
@@ -85,16 +85,19 @@ std::expected<std::filesystem::path, Failure> own_executable_folder();
 std::expected<std::filesystem::path, Failure> find_program(std::string_view name);
 
 // Starts the executable with the null device as standard input and this program's environment
-// without its settings variables, reads both output streams to their end together into the sinks,
-// and waits for its end; gives its exit status. The child sees name (not the path) as its argv[0].
+// without the withheld variables (named in any case where the platform ignores case), reads both
+// output streams to their end together into the sinks, and waits for its end; gives its exit
+// status. The child sees name (not the path) as its argv[0].
 std::expected<int, Failure> run_child(const std::filesystem::path& executable,
                                       std::string_view name,
                                       const std::vector<std::string>& arguments,
+                                      std::span<const std::string_view> withheld,
                                       OutputSink& standard_output, OutputSink& standard_error);
 
 // run_child with both streams kept whole, each up to k_captured_output_limit.
-std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path& executable,
-                                                    std::string_view name,
-                                                    const std::vector<std::string>& arguments);
+std::expected<CapturedOutput, Failure>
+run_captured(const std::filesystem::path& executable, std::string_view name,
+             const std::vector<std::string>& arguments,
+             std::span<const std::string_view> withheld = {});
 
 } // namespace inventario

@@ -220,14 +220,13 @@ std::expected<void, Failure> drain(Pipe& out, Pipe& err, OutputSink& out_sink, O
     return {};
 }
 
-// This program's environment without the settings variables; the entries stay this process's.
-std::vector<char*> child_environment()
+// This program's environment without the withheld variables; the entries stay this process's.
+std::vector<char*> child_environment(std::span<const std::string_view> withheld)
 {
     std::vector<char*> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text{*entry};
-        if (std::ranges::find(k_settings_variables, text.substr(0, text.find('='))) ==
-            k_settings_variables.end()) {
+        if (std::ranges::find(withheld, text.substr(0, text.find('='))) == withheld.end()) {
             entries.push_back(*entry);
         }
     }
@@ -294,6 +293,7 @@ find_program_in(std::string_view name, std::span<const std::filesystem::path> fo
 std::expected<int, Failure> run_child(const std::filesystem::path& executable,
                                       std::string_view name,
                                       const std::vector<std::string>& arguments,
+                                      std::span<const std::string_view> withheld,
                                       OutputSink& standard_output, OutputSink& standard_error)
 {
     // Declared first so that it is reaped after both pipes are closed.
@@ -332,7 +332,7 @@ std::expected<int, Failure> run_child(const std::filesystem::path& executable,
     if (!attributes.ok()) {
         return std::unexpected(os_failure(ENOMEM));
     }
-    std::vector<char*> environment = child_environment();
+    std::vector<char*> environment = child_environment(withheld);
     pid_t pid = -1;
     // glibc's posix_spawn reports a failed exec in the child as its own result.
     const int spawn_error = ::posix_spawn(&pid, executable.c_str(), actions.get(), attributes.get(),

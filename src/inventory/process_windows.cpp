@@ -301,13 +301,14 @@ bool is_absolute_folder(std::wstring_view entry)
     return drive || (entry.size() >= 2 && is_slash(entry[0]) && is_slash(entry[1]));
 }
 
-// Whether a variable of this name is one of the settings variables; Windows' own lookup ignores
-// case, so the comparison does as well.
-bool is_settings_variable(std::wstring_view name)
+// Whether a variable of this name is withheld; Windows' own lookup ignores case, so the
+// comparison does as well.
+bool is_withheld(std::wstring_view name, std::span<const std::string_view> withheld)
 {
-    return std::ranges::any_of(k_settings_variables, [&](std::string_view setting) {
-        const std::wstring wide(setting.begin(), setting.end()); // ASCII
-        return CompareStringOrdinal(name.data(), static_cast<int>(name.size()), wide.data(),
+    return std::ranges::any_of(withheld, [&](std::string_view variable) {
+        const std::u16string wide = to_utf16(variable);
+        return CompareStringOrdinal(name.data(), static_cast<int>(name.size()),
+                                    reinterpret_cast<const wchar_t*>(wide.data()),
                                     static_cast<int>(wide.size()), TRUE) == CSTR_EQUAL;
     });
 }
@@ -323,10 +324,11 @@ struct EnvironmentStringsDeleter {
     void operator()(wchar_t* strings) const { FreeEnvironmentStringsW(strings); }
 };
 
-// This program's environment without the settings variables, as the block that
+// This program's environment without the withheld variables, as the block that
 // CREATE_UNICODE_ENVIRONMENT takes: sorted by name without regard to case, as CreateProcessW
 // requires of a block it is given.
-std::expected<std::wstring, Failure> child_environment_block()
+std::expected<std::wstring, Failure>
+child_environment_block(std::span<const std::string_view> withheld)
 {
     const std::unique_ptr<wchar_t, EnvironmentStringsDeleter> strings{GetEnvironmentStringsW()};
     if (!strings) {
@@ -337,7 +339,7 @@ std::expected<std::wstring, Failure> child_environment_block()
     for (const wchar_t* entry = strings.get(); *entry != L'\0';) {
         const std::wstring_view text{entry};
         entry += text.size() + 1;
-        if (!is_settings_variable(variable_name(text))) {
+        if (!is_withheld(variable_name(text), withheld)) {
             entries.push_back(text);
             length += text.size() + 1;
         }
@@ -448,6 +450,7 @@ find_program_in(std::string_view name, std::span<const std::filesystem::path> fo
 std::expected<int, Failure> run_child(const std::filesystem::path& executable,
                                       std::string_view name,
                                       const std::vector<std::string>& arguments,
+                                      std::span<const std::string_view> withheld,
                                       OutputSink& standard_output, OutputSink& standard_error)
 {
     // Declared first so that it is waited for after both pipes are closed.
@@ -471,7 +474,7 @@ std::expected<int, Failure> run_child(const std::filesystem::path& executable,
         return std::unexpected(err_child_end.error());
     }
 
-    auto environment = child_environment_block();
+    auto environment = child_environment_block(withheld);
     if (!environment) {
         return std::unexpected(environment.error());
     }

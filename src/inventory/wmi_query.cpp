@@ -74,7 +74,8 @@ std::expected<ValueLines, Stop> query_wmi_property(std::string_view class_name,
     const auto lines_of = [&](auto& standard_output) -> std::expected<ValueLines, Stop> {
         // wmic's standard error and exit status say nothing that the value lines do not.
         DiscardedOutput standard_error;
-        const auto status = run_child(*program, "wmic", arguments, standard_output, standard_error);
+        const auto status = run_child(*program, "wmic", arguments, k_settings_variables,
+                                      standard_output, standard_error);
         if (!status) {
             return std::unexpected(Stop{std::move(stop_message), status.error()});
         }

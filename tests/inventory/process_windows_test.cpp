@@ -8,6 +8,7 @@
 
 #include "inventory/process.h"
 #include "inventory/program_lookup.h"
+#include "inventory/wmi_query.h"
 #include "process_test_support.h"
 
 namespace inventario {
@@ -179,7 +180,7 @@ std::string ascii_upper(std::string_view text)
     return upper;
 }
 
-TEST(RunCaptured, ChildEnvironmentLacksTheSettingsInAnyCaseAndIsSorted)
+TEST(QueryEnvironment, ChildLacksTheSettingsInAnyCaseAndGetsASortedBlock)
 {
     TempFolder control;
     ScopedEnvironment fake_dir{"FAKE_WMIC_DIR", control.path().string()};
@@ -189,11 +190,9 @@ TEST(RunCaptured, ChildEnvironmentLacksTheSettingsInAnyCaseAndIsSorted)
     ScopedEnvironment early{"aa_inventario_test", "first"};
     ScopedEnvironment late{"ZZ_INVENTARIO_TEST", "last=1"};
 
-    const auto captured =
-        run_captured(testing::test_bin_folder() / "wmic.exe", "wmic", {"cpu", "get", "name"});
+    const auto lines = query_wmi_property("cpu", "name");
 
-    ASSERT_TRUE(captured) << describe(captured.error());
-    ASSERT_EQ(captured->exit_status, 0) << captured->standard_error;
+    ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
     const std::string received = control.read("cpu.name.env");
     EXPECT_EQ(received.find("s3cret"), std::string::npos);
     EXPECT_EQ(received.find("soporte@example.org"), std::string::npos);
