@@ -18,7 +18,7 @@ using inventario_fuzz::require;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view output(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> lines = inventario::value_lines(output);
+    const inventario::ValueLines lines = inventario::value_lines(output);
 
     const std::string decoded = output.starts_with("\xFF\xFE")
                                     ? inventario::decode_utf16le(output.substr(2))
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(lines.size() == (text_lines == 0 ? 0 : text_lines - 1),
             "one value line per decoded line after the header");
 
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         require(inventario::is_well_formed_utf8(line), "value line is well-formed UTF-8");
         require(line.find('\n') == std::string::npos, "value line holds no line feed");
         require(inventario::trim_white_space(line).size() == line.size(),

@@ -82,18 +82,18 @@ std::string format_capacity(std::int64_t bytes)
     return figure;
 }
 
-std::expected<CapacitySummary, Stop> summarize_capacities(const std::vector<std::string>& lines,
-                                                          LineWriter& out)
+std::expected<CapacitySummary, Stop> summarize_capacities(const ValueLines& lines, LineWriter& out)
 {
     CapacitySummary summary;
     WideSum total;
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         if (line.empty()) {
             continue;
         }
         const std::optional<std::int64_t> value = parse_whole_number(line);
         if (!value) {
-            if (auto written = out.write_line("No se puede convertir " + line + " en un entero.");
+            if (auto written = out.write_line(
+                    std::string("No se puede convertir ").append(line).append(" en un entero."));
                 !written) {
                 return std::unexpected(std::move(written.error()));
             }

@@ -10,6 +10,7 @@
 
 #include "inventory/failure.h"
 #include "inventory/line_writer.h"
+#include "inventory/value_lines.h"
 
 namespace inventario {
 
@@ -28,7 +29,6 @@ std::string format_capacity(std::int64_t bytes);
 
 // Figures and total of one query's value lines; each non-empty line that is not a whole number
 // is reported on out as it is met. The total saturates at the 64-bit limits.
-std::expected<CapacitySummary, Stop> summarize_capacities(const std::vector<std::string>& lines,
-                                                          LineWriter& out);
+std::expected<CapacitySummary, Stop> summarize_capacities(const ValueLines& lines, LineWriter& out);
 
 } // namespace inventario

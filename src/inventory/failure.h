@@ -21,7 +21,8 @@ struct Failure {
 // Kind and message, e.g. "os error 5: Access is denied" or "not found: program not found".
 std::string describe(const Failure& failure);
 
-// A failure the program cannot go on from; the entry point turns it into the report and exit status.
+// A failure the program cannot go on from; the entry point turns it into the report and exit
+// status.
 struct Stop {
     std::string message; // the step's stop message
     Failure failure;

@@ -4,8 +4,8 @@
 
 namespace inventario {
 
-// The system's text for an error code (errno / GetLastError / WSA code), without a trailing
-// period or line break.
+// The system's text for an error code (errno / GetLastError / WSA code), whole, without the line
+// break that FormatMessageW appends.
 std::string os_error_text(int code);
 
 // The calling thread's last error code (errno / GetLastError()).

@@ -27,12 +27,7 @@ std::string os_error_text(int code)
     if (text == nullptr || *text == '\0') {
         return "error " + std::to_string(code);
     }
-    std::string result{text};
-    while (!result.empty() && (result.back() == '.' || result.back() == '\n' ||
-                               result.back() == '\r' || result.back() == ' ')) {
-        result.pop_back();
-    }
-    return result;
+    return text;
 }
 
 int last_os_error()

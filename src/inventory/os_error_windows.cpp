@@ -27,9 +27,8 @@ std::string os_error_text(int code)
     }
     const std::unique_ptr<wchar_t, LocalFreeDeleter> owner{buffer};
     std::u16string_view text{reinterpret_cast<const char16_t*>(buffer), length};
-    // System texts end in ".\r\n"; the report adds its own punctuation.
-    while (!text.empty() && (text.back() == u'.' || text.back() == u'\n' || text.back() == u'\r' ||
-                             text.back() == u' ')) {
+    // FormatMessageW ends the message with a line break of its own; the message keeps its period.
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) {
         text.remove_suffix(1);
     }
     return from_utf16(text);

@@ -24,8 +24,6 @@ namespace inventario {
 
 namespace {
 
-constexpr std::size_t k_read_chunk = 64 * 1024;
-
 // Owns one file descriptor.
 class unique_fd {
 public:
@@ -170,33 +168,33 @@ private:
     pid_t pid_ = -1;
 };
 
-// Appends what one read gives; false at the end of the stream.
-std::expected<bool, Failure> read_some(int fd, std::string& sink)
+// Passes what one read gives to the sink; false at the end of the stream.
+std::expected<bool, Failure> read_some(int fd, OutputSink& sink)
 {
-    const std::size_t old_size = sink.size();
-    if (sink.capacity() - old_size < k_read_chunk) {
-        sink.reserve(std::max(sink.capacity() * 2, old_size + k_read_chunk));
-    }
+    const std::span<char> buffer = sink.next_buffer();
     ssize_t got = 0;
-    sink.resize_and_overwrite(old_size + k_read_chunk, [&](char* data, std::size_t) {
-        do {
-            got = ::read(fd, data + old_size, k_read_chunk);
-        } while (got < 0 && errno == EINTR);
-        return old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
-    });
+    do {
+        got = ::read(fd, buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
     if (got < 0) {
         return std::unexpected(last_os_failure());
     }
-    return got > 0;
+    if (got == 0) {
+        return false;
+    }
+    if (auto taken = sink.received(static_cast<std::size_t>(got)); !taken) {
+        return std::unexpected(taken.error());
+    }
+    return true;
 }
 
 // Reads both pipes to their end, serving whichever has data, so the child never stalls on a full
 // pipe while we wait on the other.
-std::expected<void, Failure> drain(Pipe& out, Pipe& err, CapturedOutput& captured)
+std::expected<void, Failure> drain(Pipe& out, Pipe& err, OutputSink& out_sink, OutputSink& err_sink)
 {
     std::array<pollfd, 2> polled{pollfd{out.read_end.get(), POLLIN, 0},
                                  pollfd{err.read_end.get(), POLLIN, 0}};
-    std::array<std::string*, 2> sinks{&captured.standard_output, &captured.standard_error};
+    std::array<OutputSink*, 2> sinks{&out_sink, &err_sink};
     int open = 2;
     while (open > 0) {
         if (::poll(polled.data(), polled.size(), -1) < 0) {
@@ -220,6 +218,20 @@ std::expected<void, Failure> drain(Pipe& out, Pipe& err, CapturedOutput& capture
         }
     }
     return {};
+}
+
+// This program's environment without the withheld variables; the entries stay this process's.
+std::vector<char*> child_environment(std::span<const std::string_view> withheld)
+{
+    std::vector<char*> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text{*entry};
+        if (std::ranges::find(withheld, text.substr(0, text.find('='))) == withheld.end()) {
+            entries.push_back(*entry);
+        }
+    }
+    entries.push_back(nullptr);
+    return entries;
 }
 
 bool is_executable_file(const std::filesystem::path& file)
@@ -247,8 +259,9 @@ std::vector<std::filesystem::path> split_search_path(NativeStringView value)
     while (true) {
         const std::size_t colon = value.find(':');
         const NativeStringView entry = value.substr(0, colon);
-        // An empty entry would mean the current directory, which the lookup never searches.
-        if (!entry.empty()) {
+        // An empty or relative entry would name the current directory or a folder under it, which
+        // the lookup never searches.
+        if (entry.starts_with('/')) {
             folders.emplace_back(entry);
         }
         if (colon == NativeStringView::npos) {
@@ -258,19 +271,11 @@ std::vector<std::filesystem::path> split_search_path(NativeStringView value)
     }
 }
 
-std::expected<std::vector<std::filesystem::path>, Failure> program_search_folders()
+std::vector<std::filesystem::path> program_search_folders()
 {
-    auto own = own_executable_folder();
-    if (!own) {
-        return std::unexpected(own.error());
-    }
-    std::vector<std::filesystem::path> folders{std::move(*own)};
-    if (const char* path = std::getenv("PATH")) {
-        for (auto& folder : split_search_path(path)) {
-            folders.push_back(std::move(folder));
-        }
-    }
-    return folders;
+    std::expected<std::filesystem::path, Failure> places[] = {own_executable_folder()};
+    const char* path = std::getenv("PATH");
+    return search_folders(places, path != nullptr ? path : "");
 }
 
 std::expected<std::filesystem::path, Failure>
@@ -285,9 +290,11 @@ find_program_in(std::string_view name, std::span<const std::filesystem::path> fo
     return std::unexpected(Failure{FailureKind::not_found, 0, "program not found"});
 }
 
-std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path& executable,
-                                                    std::string_view name,
-                                                    const std::vector<std::string>& arguments)
+std::expected<int, Failure> run_child(const std::filesystem::path& executable,
+                                      std::string_view name,
+                                      const std::vector<std::string>& arguments,
+                                      std::span<const std::string_view> withheld,
+                                      OutputSink& standard_output, OutputSink& standard_error)
 {
     // Declared first so that it is reaped after both pipes are closed.
     ChildProcess child;
@@ -325,10 +332,11 @@ std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path&
     if (!attributes.ok()) {
         return std::unexpected(os_failure(ENOMEM));
     }
+    std::vector<char*> environment = child_environment(withheld);
     pid_t pid = -1;
     // glibc's posix_spawn reports a failed exec in the child as its own result.
     const int spawn_error = ::posix_spawn(&pid, executable.c_str(), actions.get(), attributes.get(),
-                                          argv.data(), environ);
+                                          argv.data(), environment.data());
     if (spawn_error != 0) {
         return std::unexpected(os_failure(spawn_error));
     }
@@ -338,18 +346,12 @@ std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path&
     out->write_end.reset();
     err->write_end.reset();
 
-    CapturedOutput captured;
-    const auto drained = drain(*out, *err, captured);
+    const auto drained = drain(*out, *err, standard_output, standard_error);
     // On failure the pipes close before the child is reaped, so it cannot stall on a full one.
     if (!drained) {
         return std::unexpected(drained.error());
     }
-    const auto status = child.wait();
-    if (!status) {
-        return std::unexpected(status.error());
-    }
-    captured.exit_status = *status;
-    return captured;
+    return child.wait();
 }
 
 } // namespace inventario

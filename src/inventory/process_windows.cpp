@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -15,8 +17,6 @@
 namespace inventario {
 
 namespace {
-
-constexpr DWORD k_read_chunk = 64 * 1024;
 
 // Owns one kernel handle.
 class unique_handle {
@@ -100,7 +100,7 @@ private:
 // One captured stream: the parent's overlapped end of the pipe and the read in flight on it.
 class CaptureStream {
 public:
-    explicit CaptureStream(std::string& sink) : sink_(sink) {}
+    explicit CaptureStream(OutputSink& sink) : sink_(sink) {}
     CaptureStream(const CaptureStream&) = delete;
     CaptureStream& operator=(const CaptureStream&) = delete;
     ~CaptureStream() { close(); }
@@ -118,7 +118,7 @@ public:
             name.c_str(),
             PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-            k_read_chunk, 0, nullptr));
+            static_cast<DWORD>(k_read_chunk), 0, nullptr));
         if (!pipe_) {
             return std::unexpected(last_os_failure());
         }
@@ -139,15 +139,14 @@ public:
     bool pending() const { return pending_; }
     HANDLE event() const { return event_.get(); }
 
-    // Starts the next read straight into the sink's tail.
+    // Starts the next read straight into the sink's buffer.
     std::expected<void, Failure> start_read()
     {
-        base_ = sink_.size();
-        sink_.resize(base_ + k_read_chunk);
-        if (!ReadFile(pipe_.get(), sink_.data() + base_, k_read_chunk, nullptr, &overlapped_)) {
+        const std::span<char> buffer = sink_.next_buffer();
+        if (!ReadFile(pipe_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), nullptr,
+                      &overlapped_)) {
             const DWORD error = GetLastError();
             if (error != ERROR_IO_PENDING) {
-                sink_.resize(base_);
                 if (error == ERROR_BROKEN_PIPE) {
                     return {}; // the child's end is closed: the stream is complete
                 }
@@ -167,13 +166,14 @@ public:
         pending_ = false;
         if (!ok) {
             const DWORD error = GetLastError();
-            sink_.resize(base_);
             if (error == ERROR_BROKEN_PIPE) {
                 return {};
             }
             return std::unexpected(os_failure(error));
         }
-        sink_.resize(base_ + got);
+        if (auto taken = sink_.received(got); !taken) {
+            return taken;
+        }
         return start_read();
     }
 
@@ -195,7 +195,7 @@ public:
                 WaitForSingleObject(event_.get(), INFINITE);
                 continue;
             }
-            stop_reading();
+            return stop_reading();
         }
         return {};
     }
@@ -203,28 +203,31 @@ public:
     // The kernel writes into the buffer and the OVERLAPPED until a read is cancelled and done.
     void close()
     {
-        stop_reading();
+        (void)stop_reading();
         pipe_.reset();
     }
 
 private:
-    // Cancels the read in flight, keeping what it had already received.
-    void stop_reading()
+    // Cancels the read in flight, passing on what it had already received.
+    std::expected<void, Failure> stop_reading()
     {
-        if (pending_) {
-            CancelIoEx(pipe_.get(), &overlapped_);
-            DWORD got = 0;
-            const BOOL ok = GetOverlappedResult(pipe_.get(), &overlapped_, &got, TRUE);
-            sink_.resize(base_ + (ok ? got : 0));
-            pending_ = false;
+        if (!pending_) {
+            return {};
         }
+        CancelIoEx(pipe_.get(), &overlapped_);
+        DWORD got = 0;
+        const BOOL ok = GetOverlappedResult(pipe_.get(), &overlapped_, &got, TRUE);
+        pending_ = false;
+        if (ok && got > 0) {
+            return sink_.received(got);
+        }
+        return {};
     }
 
-    std::string& sink_;
+    OutputSink& sink_;
     unique_handle pipe_;
     unique_handle event_;
     OVERLAPPED overlapped_{};
-    std::size_t base_ = 0;
     bool pending_ = false;
 };
 
@@ -283,6 +286,84 @@ template <typename Get> std::expected<std::filesystem::path, Failure> reported_f
     return std::filesystem::path(std::move(folder));
 }
 
+bool is_slash(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+// A drive letter, a colon and a slash, or two slashes that begin a UNC name.
+bool is_absolute_folder(std::wstring_view entry)
+{
+    const bool drive =
+        entry.size() >= 3 &&
+        ((entry[0] >= L'A' && entry[0] <= L'Z') || (entry[0] >= L'a' && entry[0] <= L'z')) &&
+        entry[1] == L':' && is_slash(entry[2]);
+    return drive || (entry.size() >= 2 && is_slash(entry[0]) && is_slash(entry[1]));
+}
+
+// Whether a variable of this name is withheld; Windows' own lookup ignores case, so the
+// comparison does as well.
+bool is_withheld(std::wstring_view name, std::span<const std::string_view> withheld)
+{
+    return std::ranges::any_of(withheld, [&](std::string_view variable) {
+        const std::u16string wide = to_utf16(variable);
+        return CompareStringOrdinal(name.data(), static_cast<int>(name.size()),
+                                    reinterpret_cast<const wchar_t*>(wide.data()),
+                                    static_cast<int>(wide.size()), TRUE) == CSTR_EQUAL;
+    });
+}
+
+// A variable's name: up to the first "=" after the first character, since the entries that keep
+// each drive's current directory ("=C:=C:\dir") begin with one.
+std::wstring_view variable_name(std::wstring_view entry)
+{
+    return entry.substr(0, entry.find(L'=', 1));
+}
+
+struct EnvironmentStringsDeleter {
+    void operator()(wchar_t* strings) const { FreeEnvironmentStringsW(strings); }
+};
+
+// This program's environment without the withheld variables, as the block that
+// CREATE_UNICODE_ENVIRONMENT takes: sorted by name without regard to case, as CreateProcessW
+// requires of a block it is given.
+std::expected<std::wstring, Failure>
+child_environment_block(std::span<const std::string_view> withheld)
+{
+    const std::unique_ptr<wchar_t, EnvironmentStringsDeleter> strings{GetEnvironmentStringsW()};
+    if (!strings) {
+        return std::unexpected(last_os_failure());
+    }
+    std::vector<std::wstring_view> entries;
+    std::size_t length = 0;
+    for (const wchar_t* entry = strings.get(); *entry != L'\0';) {
+        const std::wstring_view text{entry};
+        entry += text.size() + 1;
+        if (!is_withheld(variable_name(text), withheld)) {
+            entries.push_back(text);
+            length += text.size() + 1;
+        }
+    }
+    std::ranges::stable_sort(entries, [](std::wstring_view a, std::wstring_view b) {
+        const std::wstring_view a_name = variable_name(a);
+        const std::wstring_view b_name = variable_name(b);
+        return CompareStringOrdinal(a_name.data(), static_cast<int>(a_name.size()), b_name.data(),
+                                    static_cast<int>(b_name.size()), TRUE) == CSTR_LESS_THAN;
+    });
+    std::wstring block;
+    block.reserve(length + 2);
+    for (const std::wstring_view entry : entries) {
+        block.append(entry);
+        block.push_back(L'\0');
+    }
+    // The block ends with an empty string; an empty block still needs both of its terminators.
+    if (entries.empty()) {
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
 // The PATH value; empty if it is not set.
 std::wstring path_variable()
 {
@@ -320,39 +401,34 @@ std::vector<std::filesystem::path> split_search_path(NativeStringView value)
 {
     std::vector<std::filesystem::path> folders;
     std::wstring entry;
+    const auto finish_entry = [&] {
+        // "C:dir" and "\dir" lean on the current directory of a drive or the current drive, and
+        // a relative entry on the current directory itself, which the lookup never searches.
+        if (is_absolute_folder(entry)) {
+            folders.emplace_back(entry);
+        }
+        entry.clear();
+    };
     bool quoted = false;
     for (const wchar_t c : value) {
         if (c == L'"') {
             quoted = !quoted;
         } else if (c == L';' && !quoted) {
-            if (!entry.empty()) {
-                folders.emplace_back(std::move(entry));
-            }
-            entry.clear();
+            finish_entry();
         } else {
             entry.push_back(c);
         }
     }
-    if (!entry.empty()) {
-        folders.emplace_back(std::move(entry));
-    }
+    finish_entry();
     return folders;
 }
 
-std::expected<std::vector<std::filesystem::path>, Failure> program_search_folders()
+std::vector<std::filesystem::path> program_search_folders()
 {
-    std::vector<std::filesystem::path> folders;
-    for (auto folder : {own_executable_folder(), reported_folder(GetSystemDirectoryW),
-                        reported_folder(GetWindowsDirectoryW)}) {
-        if (!folder) {
-            return std::unexpected(folder.error());
-        }
-        folders.push_back(std::move(*folder));
-    }
-    for (auto& folder : split_search_path(path_variable())) {
-        folders.push_back(std::move(folder));
-    }
-    return folders;
+    std::expected<std::filesystem::path, Failure> places[] = {
+        own_executable_folder(), reported_folder(GetSystemDirectoryW),
+        reported_folder(GetWindowsDirectoryW)};
+    return search_folders(places, path_variable());
 }
 
 std::expected<std::filesystem::path, Failure>
@@ -371,15 +447,16 @@ find_program_in(std::string_view name, std::span<const std::filesystem::path> fo
     return std::unexpected(Failure{FailureKind::not_found, 0, "program not found"});
 }
 
-std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path& executable,
-                                                    std::string_view name,
-                                                    const std::vector<std::string>& arguments)
+std::expected<int, Failure> run_child(const std::filesystem::path& executable,
+                                      std::string_view name,
+                                      const std::vector<std::string>& arguments,
+                                      std::span<const std::string_view> withheld,
+                                      OutputSink& standard_output, OutputSink& standard_error)
 {
     // Declared first so that it is waited for after both pipes are closed.
     ChildProcess child;
-    CapturedOutput captured;
-    CaptureStream out{captured.standard_output};
-    CaptureStream err{captured.standard_error};
+    CaptureStream out{standard_output};
+    CaptureStream err{standard_error};
 
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     unique_handle null_device{CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -397,6 +474,10 @@ std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path&
         return std::unexpected(err_child_end.error());
     }
 
+    auto environment = child_environment_block(withheld);
+    if (!environment) {
+        return std::unexpected(environment.error());
+    }
     std::u16string command_line = to_utf16(windows_command_line(name, arguments));
     static_assert(sizeof(wchar_t) == sizeof(char16_t));
     STARTUPINFOW startup{};
@@ -408,8 +489,8 @@ std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path&
     PROCESS_INFORMATION info{};
     // CreateProcessW may write into the command line, so it gets the string's own buffer.
     if (!CreateProcessW(executable.c_str(), reinterpret_cast<wchar_t*>(command_line.data()),
-                        nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
-                        &startup, &info)) {
+                        nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, environment->data(),
+                        nullptr, &startup, &info)) {
         return std::unexpected(last_os_failure());
     }
     child.adopt(info);
@@ -422,12 +503,7 @@ std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path&
     if (auto drained = drain(out, err, child.handle()); !drained) {
         return std::unexpected(drained.error());
     }
-    const auto status = child.wait();
-    if (!status) {
-        return std::unexpected(status.error());
-    }
-    captured.exit_status = *status;
-    return captured;
+    return child.wait();
 }
 
 } // namespace inventario

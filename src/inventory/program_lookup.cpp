@@ -1,15 +1,29 @@
-#include "inventory/process.h"
 #include "inventory/program_lookup.h"
+
+#include "inventory/process.h"
 
 namespace inventario {
 
+std::vector<std::filesystem::path>
+search_folders(std::span<std::expected<std::filesystem::path, Failure>> places,
+               NativeStringView path_value)
+{
+    std::vector<std::filesystem::path> folders;
+    for (auto& place : places) {
+        // A place the system cannot name holds no program; the lookup goes on to the next.
+        if (place) {
+            folders.push_back(std::move(*place));
+        }
+    }
+    for (auto& folder : split_search_path(path_value)) {
+        folders.push_back(std::move(folder));
+    }
+    return folders;
+}
+
 std::expected<std::filesystem::path, Failure> find_program(std::string_view name)
 {
-    const auto folders = program_search_folders();
-    if (!folders) {
-        return std::unexpected(folders.error());
-    }
-    return find_program_in(name, *folders);
+    return find_program_in(name, program_search_folders());
 }
 
 } // namespace inventario

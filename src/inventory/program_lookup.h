@@ -14,10 +14,16 @@ namespace inventario {
 using NativeStringView = std::basic_string_view<std::filesystem::path::value_type>;
 
 // The folders find_program searches, in order: the program's own folder, the system folders where
-// the platform has them, then the PATH entries.
-std::expected<std::vector<std::filesystem::path>, Failure> program_search_folders();
+// the platform has them, then the PATH entries. A place that cannot be determined is left out.
+std::vector<std::filesystem::path> program_search_folders();
 
-// The folders a PATH value lists, in order, empty entries skipped.
+// The places that could be determined, in order, then the folders that the PATH value lists.
+std::vector<std::filesystem::path>
+search_folders(std::span<std::expected<std::filesystem::path, Failure>> places,
+               NativeStringView path_value);
+
+// The folders a PATH value lists, in order; empty entries and entries that are not absolute
+// (they would name folders under the current directory) are skipped.
 std::vector<std::filesystem::path> split_search_path(NativeStringView value);
 
 // The program's file in the first folder that holds one; not_found "program not found" if none.

@@ -1,17 +1,24 @@
 #pragma once
 
 #include <expected>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "inventory/failure.h"
+#include "inventory/value_lines.h"
 
 namespace inventario {
 
-// Runs "wmic class get property" and returns its value lines; a wmic that cannot be run is a
-// stop with "Error al obtener el " + property + " de " + class.
-std::expected<std::vector<std::string>, Stop> query_wmi_property(std::string_view class_name,
-                                                                  std::string_view property);
+// Which of a query's value lines the caller uses.
+enum class KeptLines {
+    all,
+    first, // at most the first; the rest of the output is read and dropped
+};
+
+// Runs "wmic class get property" and returns its value lines; a wmic that cannot be run, or that
+// writes more than k_captured_output_limit bytes, is a stop with "Error al obtener el " +
+// property + " de " + class.
+std::expected<ValueLines, Stop> query_wmi_property(std::string_view class_name,
+                                                   std::string_view property,
+                                                   KeptLines kept = KeptLines::all);
 
 } // namespace inventario

@@ -50,11 +50,11 @@ std::expected<GatheredInventory, Stop> gather_inventory(LineWriter& out)
 {
     GatheredInventory inventory;
     for (const FirstLineQuery& query : k_first_line_queries) {
-        auto lines = query_wmi_property(query.class_name, query.property);
+        auto lines = query_wmi_property(query.class_name, query.property, KeptLines::first);
         if (!lines) {
             return std::unexpected(std::move(lines.error()));
         }
-        inventory.*query.lines = std::move(*lines);
+        inventory.*query.lines = std::vector<std::string>(lines->begin(), lines->end());
     }
     // The disk messages come out before the memory-chip query runs.
     auto disks = summarize_query("diskdrive", "size", out);

@@ -13,12 +13,12 @@
 
 #include "e2e_platform.h"
 #include "inventory/capacity.h"
-#include "inventory/os_error.h"
 #include "inventory/process.h"
 #include "inventory/program_lookup.h"
 #include "inventory/text.h"
 #include "inventory/value_lines.h"
 #include "main/closing_screen.h"
+#include "system_message.h"
 #include "test_server.h"
 
 namespace inventario {
@@ -218,11 +218,11 @@ protected:
 // The wmic of the operating system, not the fake one beside the tests, if there is one.
 std::optional<fs::path> system_wmic()
 {
-    auto folders = program_search_folders();
-    if (!folders || folders->empty()) {
+    const auto folders = program_search_folders();
+    if (folders.empty()) {
         return std::nullopt;
     }
-    const std::vector<fs::path> system_folders(folders->begin() + 1, folders->end());
+    const std::vector<fs::path> system_folders(folders.begin() + 1, folders.end());
     auto found = find_program_in("wmic", system_folders);
     return found ? std::optional<fs::path>(*found) : std::nullopt;
 }
@@ -345,7 +345,7 @@ TEST_F(EndToEnd, ARefusedConnectionShowsTheErrorAndTheRequestAndEndsNormally)
     EXPECT_EQ(result.standard_error,
               "Error enviando información: ClientError { Could not connect to address "
               "`127.0.0.1:1': " +
-                  os_error_text(code) + " (os error " + std::to_string(code) + ") }\n");
+                  testing::system_message(code) + " (os error " + std::to_string(code) + ") }\n");
     EXPECT_EQ(stored_rows(), std::vector<Row>{});
 }
 
@@ -419,9 +419,9 @@ public:
     std::string text;
 };
 
-std::string first_line_of(const std::vector<std::string>& lines)
+std::string first_line_of(const ValueLines& lines)
 {
-    return lines.empty() ? std::string() : lines.front();
+    return lines.empty() ? std::string() : std::string(*lines.begin());
 }
 
 // The row that a run stores when this wmic answers its queries, asked directly.
@@ -431,7 +431,7 @@ Row row_reported_by(const fs::path& wmic, std::string& capacity_messages,
     const auto ask = [&](std::string class_name, std::string property) {
         auto captured = run_captured(wmic, "wmic", {class_name, "get", property});
         EXPECT_TRUE(captured.has_value()) << class_name << " " << property;
-        return captured ? value_lines(captured->standard_output) : std::vector<std::string>{};
+        return captured ? value_lines(captured->standard_output) : ValueLines{};
     };
     CollectedLines messages;
     const auto disks = summarize_capacities(ask("diskdrive", "size"), messages);
@@ -540,7 +540,7 @@ TEST_F(WithOurProvider, TheRowHoldsThisMachinesFacts)
             std::to_string(std::stoll(trimmed_file(fs::path("/sys/block") / name / "size")) * 512));
     }
     CollectedLines ignored;
-    const auto disks = summarize_capacities(size_lines, ignored);
+    const auto disks = summarize_capacities(ValueLines(size_lines), ignored);
     ASSERT_TRUE(disks);
 
     const CapturedOutput result = run_program("José Peña\n");

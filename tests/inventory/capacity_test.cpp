@@ -159,7 +159,7 @@ TEST(SummarizeCapacities, ListsFiguresTotalsAndReportsUnreadableLines)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.lines));
         RecordingWriter out;
-        const auto summary = summarize_capacities(c.lines, out);
+        const auto summary = summarize_capacities(ValueLines(c.lines), out);
         ASSERT_TRUE(summary.has_value());
         EXPECT_EQ(summary->list_text, c.list_text);
         EXPECT_EQ(summary->total_text, c.total_text);
@@ -186,7 +186,7 @@ TEST(SummarizeCapacities, SaturatesTheTotalInsteadOfWrapping)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.lines));
         RecordingWriter out;
-        const auto summary = summarize_capacities(c.lines, out);
+        const auto summary = summarize_capacities(ValueLines(c.lines), out);
         ASSERT_TRUE(summary.has_value());
         EXPECT_EQ(summary->total_text, c.total_text);
         EXPECT_TRUE(out.lines.empty());
@@ -199,7 +199,7 @@ TEST(SummarizeCapacities, ReturnsTheStopOfAFailedWriteAtOnce)
     for (const std::size_t good_writes : {0u, 1u}) {
         SCOPED_TRACE(good_writes);
         RecordingWriter out(good_writes);
-        const auto summary = summarize_capacities(lines, out);
+        const auto summary = summarize_capacities(ValueLines(lines), out);
         ASSERT_FALSE(summary.has_value());
         EXPECT_EQ(summary.error().message, "console");
         EXPECT_EQ(summary.error().failure.kind, FailureKind::io_error);

@@ -1,6 +1,9 @@
 // Lookup and process hygiene that only POSIX systems show.
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +20,7 @@ using testing::ScopedEnvironment;
 using testing::TempFolder;
 using Paths = std::vector<std::filesystem::path>;
 
-TEST(SplitSearchPath, ColonSeparatesAndEmptyEntriesAreSkipped)
+TEST(SplitSearchPath, ColonSeparatesAndEmptyAndRelativeEntriesAreSkipped)
 {
     struct Case {
         const char* value;
@@ -28,7 +31,10 @@ TEST(SplitSearchPath, ColonSeparatesAndEmptyEntriesAreSkipped)
         {"::/usr/bin::/bin:", {"/usr/bin", "/bin"}},
         {"", {}},
         {":", {}},
-        {"relative/dir:\"/quoted\"", {"relative/dir", "\"/quoted\""}},
+        // Relative entries would be looked up from the current directory.
+        {".:/usr/bin", {"/usr/bin"}},
+        {"relative/dir:./bin:..:bin/:/opt/x/", {"/opt/x/"}},
+        {"\"/quoted\":~/bin:/bin", {"/bin"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -106,6 +112,23 @@ TEST_F(LookupTest, CurrentDirectoryIsNotSearched)
     EXPECT_FALSE(std::filesystem::exists(control.path() / "computersystem.model.cmdline"));
 }
 
+TEST_F(LookupTest, RelativePathEntriesAreNotSearched)
+{
+    std::filesystem::create_directory(current.path() / "bin");
+    testing::copy_program("wmic", current.path());
+    testing::copy_program("wmic", current.path() / "bin");
+    const auto old_current = std::filesystem::current_path();
+    std::filesystem::current_path(current.path());
+    ScopedEnvironment relative{"PATH", ".:bin:./bin"};
+
+    const std::string report = run_probe(101);
+
+    std::filesystem::current_path(old_current);
+    EXPECT_EQ(report,
+              "Error al obtener el model de computersystem: not found: program not found\n");
+    EXPECT_FALSE(std::filesystem::exists(control.path() / "computersystem.model.cmdline"));
+}
+
 std::size_t open_descriptors()
 {
     const std::filesystem::directory_iterator entries("/proc/self/fd");
@@ -123,7 +146,7 @@ TEST(RunCaptured, LeavesNoChildAndNoDescriptorBehind)
     for (int i = 0; i < 3; ++i) {
         const auto lines = query_wmi_property("cpu", "name");
         ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
-        EXPECT_EQ(*lines, std::vector<std::string>{"cpu"});
+        EXPECT_EQ(*lines, ValueLines{"cpu"});
         const auto failed = run_captured(control.path(), "wmic", {});
         EXPECT_FALSE(failed.has_value());
     }
@@ -132,6 +155,64 @@ TEST(RunCaptured, LeavesNoChildAndNoDescriptorBehind)
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// Sanitizers keep freed memory and shadow every byte, so their peaks say nothing here.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_sanitized = true;
+#else
+constexpr bool k_sanitized = false;
+#endif
+
+// The peak resident memory, in bytes, of a probe that runs one query; its output is dropped.
+long peak_memory_of_probe(std::vector<std::string> arguments)
+{
+    std::string program = (testing::test_bin_folder() / "wmi_probe").string();
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return usage.ru_maxrss * 1024;
+}
+
+TEST(QueryMemory, PeakIsProportionateToTheOutput)
+{
+    if (k_sanitized) {
+        GTEST_SKIP() << "sanitizer build";
+    }
+    TempFolder control;
+    ScopedEnvironment fake_dir{"FAKE_WMIC_DIR", control.path().string()};
+    constexpr long mib = 1024 * 1024;
+    // 15 MiB of blank lines: the most value lines that so many bytes can hold.
+    control.write("memorychip.capacity.out", "Capacity\n");
+    control.write("memorychip.capacity.repeat", std::string(mib, '\n'));
+    control.write("memorychip.capacity.times", "15");
+    // The same amount after the first line of a query whose first line alone is used.
+    control.write("cpu.name.out", "Name\nIntel\n");
+    control.write("cpu.name.repeat", std::string(mib - 1, 'x') + "\n");
+    control.write("cpu.name.times", "15");
+    control.write("computersystem.model.out", "Model\nSmall\n");
+
+    const long base = peak_memory_of_probe({"computersystem", "model"});
+    const long all_lines = peak_memory_of_probe({"memorychip", "capacity"});
+    const long first_line = peak_memory_of_probe({"cpu", "name", "first"});
+
+    // The captured text, and value lines that cost no more than it did.
+    EXPECT_LT(all_lines - base, 3 * 15 * mib) << "base " << base;
+    EXPECT_LT(first_line - base, 2 * mib) << "base " << base;
 }
 
 TEST(RunCaptured, ChildGetsTheDefaultSigpipeBack)

@@ -113,17 +113,42 @@ TEST(FindProgram, NoFolderHoldingItIsNotFound)
     }
 }
 
+TEST(FindProgram, PlacesThatCannotBeDeterminedAreSkipped)
+{
+    TempFolder own, on_path;
+    testing::copy_program("wmic", on_path.path());
+    const Failure unknown{FailureKind::os_error, 5, "Access is denied."};
+    const auto path_value = on_path.path().native();
+    {
+        std::expected<std::filesystem::path, Failure> places[] = {
+            std::unexpected(unknown), own.path(), std::unexpected(unknown)};
+        const auto folders = search_folders(places, path_value);
+        EXPECT_EQ(folders, (std::vector<std::filesystem::path>{own.path(), on_path.path()}));
+        // The lookup goes on to PATH and finds the program there.
+        const auto found = find_program_in("wmic", folders);
+        ASSERT_TRUE(found.has_value()) << describe(found.error());
+        EXPECT_EQ(*found, on_path.path() / executable_name("wmic"));
+    }
+    {
+        // With no place known and nothing on PATH, the outcome is the usual not-found.
+        std::expected<std::filesystem::path, Failure> places[] = {std::unexpected(unknown),
+                                                                  std::unexpected(unknown)};
+        const auto found = find_program_in("wmic", search_folders(places, {}));
+        ASSERT_FALSE(found.has_value());
+        EXPECT_EQ(describe(found.error()), "not found: program not found");
+    }
+}
+
 TEST(FindProgram, OwnFolderComesFirst)
 {
     const auto folders = program_search_folders();
-    ASSERT_TRUE(folders.has_value()) << describe(folders.error());
-    ASSERT_FALSE(folders->empty());
-    EXPECT_TRUE(std::filesystem::exists(folders->front() / executable_name("process_test")));
+    ASSERT_FALSE(folders.empty());
+    EXPECT_TRUE(std::filesystem::exists(folders.front() / executable_name("process_test")));
 
     // The fake wmic is built next to the tests, so it wins over any other.
     const auto found = find_program("wmic");
     ASSERT_TRUE(found.has_value()) << describe(found.error());
-    EXPECT_EQ(*found, folders->front() / executable_name("wmic"));
+    EXPECT_EQ(*found, folders.front() / executable_name("wmic"));
 }
 
 } // namespace

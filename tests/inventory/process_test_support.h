@@ -13,6 +13,9 @@ namespace inventario::testing {
 std::optional<std::string> get_environment(const std::string& name);
 void set_environment(const std::string& name, const std::optional<std::string>& value);
 
+// This process's environment, one "name=value" entry each, in the system's order.
+std::vector<std::string> environment_entries();
+
 // The file name of a program built with the tests: "wmic" or "wmic.exe".
 std::string executable_name(std::string_view program);
 

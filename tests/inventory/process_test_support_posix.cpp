@@ -2,6 +2,8 @@
 
 #include "process_test_support.h"
 
+extern char** environ;
+
 namespace inventario::testing {
 
 const std::string_view k_cpu_name_command_line = "wmic cpu get name";
@@ -19,6 +21,15 @@ void set_environment(const std::string& name, const std::optional<std::string>& 
     } else {
         ::unsetenv(name.c_str());
     }
+}
+
+std::vector<std::string> environment_entries()
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
+    }
+    return entries;
 }
 
 std::string executable_name(std::string_view program)

@@ -35,6 +35,22 @@ void set_environment(const std::string& name, const std::optional<std::string>& 
     SetEnvironmentVariableW(wide(name).c_str(), value ? wide(*value).c_str() : nullptr);
 }
 
+std::vector<std::string> environment_entries()
+{
+    wchar_t* block = GetEnvironmentStringsW();
+    std::vector<std::string> entries;
+    for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0';) {
+        const std::wstring_view text{entry};
+        entries.push_back(from_utf16(
+            std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size())));
+        entry += text.size() + 1;
+    }
+    if (block != nullptr) {
+        FreeEnvironmentStringsW(block);
+    }
+    return entries;
+}
+
 std::string executable_name(std::string_view program)
 {
     return std::string(program) + ".exe";

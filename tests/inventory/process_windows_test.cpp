@@ -8,6 +8,7 @@
 
 #include "inventory/process.h"
 #include "inventory/program_lookup.h"
+#include "inventory/wmi_query.h"
 #include "process_test_support.h"
 
 namespace inventario {
@@ -31,11 +32,35 @@ TEST(SplitSearchPath, SemicolonSeparatesOutsideQuotes)
         {L"C:\\Program\" \"Files\\x", {L"C:\\Program Files\\x"}},
         {L"\"\";\"C:\\q\"", {L"C:\\q"}},
         {L"", {}},
+        // Only a drive letter with a slash, or a UNC name, is absolute; the rest would lean on a
+        // current directory.
+        {L".;C:\\a", {L"C:\\a"}},
+        {L"C:foo;\\foo;/foo;foo;..\\x;C:;\"bin\"", {}},
+        {L"\\\\server\\share\\bin;//host/share;c:/tools;Z:\\",
+         {L"\\\\server\\share\\bin", L"//host/share", L"c:/tools", L"Z:\\"}},
+        {L"1:\\x;\\\\?\\C:\\long", {L"\\\\?\\C:\\long"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::filesystem::path(c.value).string());
         EXPECT_EQ(split_search_path(c.value), c.expected);
     }
+}
+
+TEST(FindProgram, RelativePathEntriesAreNotSearched)
+{
+    TempFolder current;
+    std::filesystem::create_directory(current.path() / "bin");
+    testing::copy_program("wmic", current.path());
+    testing::copy_program("wmic", current.path() / "bin");
+    const auto old_current = std::filesystem::current_path();
+    std::filesystem::current_path(current.path());
+
+    // The system folders are left out here: the system's own wmic lies there.
+    const auto found = find_program_in("wmic", split_search_path(L".;bin;.\\bin;C:bin"));
+
+    std::filesystem::current_path(old_current);
+    ASSERT_FALSE(found.has_value()) << found->string();
+    EXPECT_EQ(found.error().message, "program not found");
 }
 
 TEST(FindProgram, AddsExeAndTakesAnyEntryOfThatName)
@@ -68,10 +93,9 @@ TEST(FindProgram, SystemFoldersComeAfterTheOwnFolder)
 
     const auto folders = program_search_folders();
 
-    ASSERT_TRUE(folders.has_value()) << describe(folders.error());
     const Paths expected = {testing::test_bin_folder(), system, windows, L"C:\\first",
                             L"C:\\sec;ond"};
-    EXPECT_EQ(*folders, expected);
+    EXPECT_EQ(folders, expected);
 }
 
 // The probe copied alone into a temp folder reaches the system's wmic.
@@ -143,6 +167,27 @@ TEST_F(SystemWmicTest, AnswersEveryQueryOfTheInventory)
             EXPECT_FALSE(line.starts_with("\xef\xbb\xbf")) << line;
         }
     }
+}
+
+TEST(QueryEnvironment, ChildLacksTheSettingsInAnyCase)
+{
+    TempFolder control;
+    ScopedEnvironment fake_dir{"FAKE_WMIC_DIR", control.path().string()};
+    // Windows finds a variable by its name in any case, so the child would too.
+    ScopedEnvironment url{"inventario_Database_Url", "mysql://inventario:s3cret@db.example/inv"};
+    ScopedEnvironment contact{"Inventario_Support_Contact", "soporte@example.org"};
+    ScopedEnvironment early{"aa_inventario_test", "first"};
+    ScopedEnvironment late{"ZZ_INVENTARIO_TEST", "last=1"};
+
+    const auto lines = query_wmi_property("cpu", "name");
+
+    ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
+    const std::string received = control.read("cpu.name.env");
+    EXPECT_EQ(received.find("s3cret"), std::string::npos);
+    EXPECT_EQ(received.find("soporte@example.org"), std::string::npos);
+    const std::string entries = "\n" + received;
+    EXPECT_NE(entries.find("\naa_inventario_test=first\n"), std::string::npos) << received;
+    EXPECT_NE(entries.find("\nZZ_INVENTARIO_TEST=last=1\n"), std::string::npos) << received;
 }
 
 TEST(RunCaptured, EndsWithTheChildEvenIfAGrandchildHoldsItsPipes)

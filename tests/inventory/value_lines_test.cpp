@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,11 @@ namespace inventario {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+Lines strings(const ValueLines& lines)
+{
+    return Lines(lines.begin(), lines.end());
+}
 
 struct Case {
     std::string_view output;
@@ -48,7 +54,7 @@ TEST(ValueLines, DropsTheHeaderSplitsAndTrims)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.output)));
-        EXPECT_EQ(value_lines(c.output), c.expected);
+        EXPECT_EQ(strings(value_lines(c.output)), c.expected);
     }
 }
 
@@ -85,7 +91,7 @@ TEST(ValueLines, DecodesUtf16leAfterItsByteOrderMark)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.output));
-        EXPECT_EQ(value_lines(c.output), c.expected);
+        EXPECT_EQ(strings(value_lines(c.output)), c.expected);
     }
 }
 
@@ -99,15 +105,52 @@ TEST(ValueLines, HandlesSeveralMebibytes)
         utf16 += u"  8589934592 \u00E9 \r\n";
     }
     const std::string replaced = "8589934592 \xEF\xBF\xBD";
-    const Lines from_utf8 = value_lines(utf8);
+    const Lines from_utf8 = strings(value_lines(utf8));
     ASSERT_EQ(from_utf8.size(), static_cast<std::size_t>(count));
     EXPECT_EQ(from_utf8.front(), replaced);
     EXPECT_EQ(from_utf8.back(), replaced);
 
-    const Lines from_utf16 = value_lines("\xFF\xFE" + utf16le(utf16));
+    const Lines from_utf16 = strings(value_lines("\xFF\xFE" + utf16le(utf16)));
     ASSERT_EQ(from_utf16.size(), static_cast<std::size_t>(count));
     EXPECT_EQ(from_utf16.front(), "8589934592 \xC3\xA9");
     EXPECT_EQ(from_utf16.back(), "8589934592 \xC3\xA9");
+}
+
+TEST(FirstValueLineEnd, FindsTheEndWhereverTheOutputIsCut)
+{
+    const std::string bom = "\xFF\xFE";
+    const struct {
+        std::string output;
+        std::optional<std::size_t> end;
+    } cases[] = {
+        {"Model\nDell\nmore\n", 11},
+        {"Model\r\nDell\r\n", 13},
+        {"\n\n\n", 2},
+        {"Model\nDell", std::nullopt},
+        {"Model", std::nullopt},
+        {"", std::nullopt},
+        // A lone FF, or FF without FE after it, is not the mark.
+        {"\xFF\n\n", 3},
+        {"\xFF", std::nullopt},
+        // In UTF-16 only the code unit 000A ends a line, not a 0A byte of another unit.
+        {bom + utf16le(u"M\n\u0A0A\u010A\nx\n"), 2 + 2 * 5},
+        {bom + utf16le(u"M\r\n\u0A0A"), std::nullopt},
+        {bom + "\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        // Every place where the output may be cut between two reads.
+        for (std::size_t cut = 0; cut <= c.output.size(); ++cut) {
+            SCOPED_TRACE(testing::PrintToString(c.output) + " cut at " + std::to_string(cut));
+            FirstValueLineEnd finder;
+            const auto early = finder.find(std::string_view(c.output).substr(0, cut));
+            if (c.end && *c.end <= cut) {
+                EXPECT_EQ(early, c.end);
+                continue;
+            }
+            EXPECT_EQ(early, std::nullopt);
+            EXPECT_EQ(finder.find(c.output), c.end);
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "inventory/process.h"
 #include "process_test_support.h"
 
@@ -62,7 +64,7 @@ TEST_F(QueryTest, ValueLinesOfTheOutput)
         const auto lines = query_wmi_property(class_name, "value");
 
         ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
-        EXPECT_EQ(*lines, c.expected);
+        EXPECT_EQ(*lines, ValueLines(c.expected));
         EXPECT_EQ(control.read(class_name + ".value.cmdline").empty(), false);
     }
 }
@@ -82,7 +84,146 @@ TEST_F(QueryTest, LargeOutputOnBothStreams)
 
     ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
     ASSERT_EQ(lines->size(), expected.size());
-    EXPECT_TRUE(*lines == expected);
+    EXPECT_TRUE(*lines == ValueLines(expected));
+}
+
+std::vector<std::string> sorted_lines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    std::ranges::sort(lines);
+    return lines;
+}
+
+TEST_F(QueryTest, ChildGetsTheEnvironmentWithoutTheSettings)
+{
+    ScopedEnvironment url{"INVENTARIO_DATABASE_URL", "mysql://inventario:s3cret@db.example/inv"};
+    ScopedEnvironment contact{"INVENTARIO_SUPPORT_CONTACT", "soporte@example.org"};
+    // Names that only begin like a setting, and values that hold "=", pass unchanged.
+    ScopedEnvironment longer{"INVENTARIO_DATABASE_URL_OLD", "a=b"};
+    ScopedEnvironment shorter{"INVENTARIO_DATABASE", "=kept="};
+    std::vector<std::string> expected;
+    for (std::string& entry : testing::environment_entries()) {
+        if (!entry.starts_with("INVENTARIO_DATABASE_URL=") &&
+            !entry.starts_with("INVENTARIO_SUPPORT_CONTACT=")) {
+            expected.push_back(std::move(entry));
+        }
+    }
+    std::ranges::sort(expected);
+    ASSERT_NE(std::ranges::find(expected, "INVENTARIO_DATABASE_URL_OLD=a=b"), expected.end());
+
+    const auto lines = query_wmi_property("cpu", "name");
+
+    ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
+    const std::string received = control.read("cpu.name.env");
+    EXPECT_EQ(received.find("s3cret"), std::string::npos);
+    EXPECT_EQ(received.find("soporte@example.org"), std::string::npos);
+    EXPECT_EQ(sorted_lines(received), expected);
+}
+
+// Output of exactly k_captured_output_limit bytes: a header line and then lines "1".
+struct BoundFixture {
+    std::string out = "S\n";
+    std::string repeat;
+    int times = 15;
+    std::size_t lines = 0;
+
+    BoundFixture()
+    {
+        constexpr std::size_t block = 1024 * 1024;
+        static_assert(k_captured_output_limit == 16 * block);
+        for (std::size_t i = 1; i < block / 2; ++i) {
+            out += "1\n";
+        }
+        for (std::size_t i = 0; i < block / 2; ++i) {
+            repeat += "1\n";
+        }
+        lines = (out.size() - 2) / 2 + static_cast<std::size_t>(times) * (repeat.size() / 2);
+    }
+};
+
+TEST_F(QueryTest, OutputPastTheBoundStopsTheQuery)
+{
+    const BoundFixture fixture;
+    struct Case {
+        const char* name;
+        std::string out;
+        int times;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"exactly the bound", fixture.out, fixture.times, true},
+        {"one byte past it", fixture.out + "9", fixture.times, false},
+        // The child is still writing when the reading stops; closing the pipe must end it.
+        {"far past it", fixture.out, 4 * fixture.times, false},
+    };
+    for (const auto& c : cases) {
+        for (const KeptLines kept : {KeptLines::all, KeptLines::first}) {
+            SCOPED_TRACE(std::string(c.name) + (kept == KeptLines::all ? ", all" : ", first"));
+            control.write("diskdrive.size.out", c.out);
+            control.write("diskdrive.size.repeat", fixture.repeat);
+            control.write("diskdrive.size.times", std::to_string(c.times));
+
+            const auto lines = query_wmi_property("diskdrive", "size", kept);
+
+            if (c.fits) {
+                ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
+                EXPECT_EQ(lines->size(), kept == KeptLines::all ? fixture.lines : 1u);
+                EXPECT_EQ(*lines->begin(), "1");
+                continue;
+            }
+            ASSERT_FALSE(lines.has_value());
+            EXPECT_EQ(fatal_report(lines.error()),
+                      "Error al obtener el size de diskdrive: invalid data: output larger than "
+                      "16777216 bytes");
+        }
+    }
+}
+
+std::string utf16le(std::u16string_view units)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t u : units) {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+}
+
+TEST_F(QueryTest, FirstLineQueryGivesTheFirstValueLineOnly)
+{
+    std::string long_tail = "Name\r\nIntel(R) Core(TM) i7  \r\n";
+    while (long_tail.size() < 3 * 1024 * 1024) {
+        long_tail += "second processor, ignored\r\n";
+    }
+    struct Case {
+        const char* name;
+        std::string out;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"several lines", "Model\r\n  OptiPlex 7090 \r\nOther\r\nThird\r\n", {"OptiPlex 7090"}},
+        {"long tail", long_tail, {"Intel(R) Core(TM) i7"}},
+        {"no line feed after the value", "Model\nVostro", {"Vostro"}},
+        {"blank first value", "UserName\r\n\r\nDOMAIN\\user\r\n", {""}},
+        {"header only", "UserName", {}},
+        {"empty", "", {}},
+        // 0A bytes inside UTF-16 code units are no line feeds.
+        {"UTF-16", utf16le(u"Name\r\n\u0A0A\u010A\r\nsecond\r\n"), {"\u0A0A\u010A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control.write("cpu.name.out", c.out);
+
+        const auto lines = query_wmi_property("cpu", "name", KeptLines::first);
+
+        ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
+        EXPECT_EQ(*lines, ValueLines(c.expected));
+    }
 }
 
 // The copy of the probe runs as the program would from its own folder.

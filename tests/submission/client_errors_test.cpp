@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "inventory/os_error.h"
 #include "submission/client_platform.h"
+#include "system_message.h"
 
 namespace inventario {
 namespace {
@@ -22,8 +22,8 @@ const FailureContext k_context{"[::1]", 3307, 60, 30};
 
 std::string connect_text(int code)
 {
-    return "Could not connect to address `[::1]:3307': " + os_error_text(code) + " (os error " +
-           std::to_string(code) + ")";
+    return "Could not connect to address `[::1]:3307': " + testing::system_message(code) +
+           " (os error " + std::to_string(code) + ")";
 }
 
 TEST(ClientErrors, MapsEveryFailureToItsKindAndText)
@@ -84,7 +84,7 @@ TEST(ClientErrors, MapsEveryFailureToItsKindAndText)
          "write timed out after 30 s"},
         {{5014, "Write error: Broken pipe (32)", "HY000"},
          SubmissionErrorKind::io,
-         os_error_text(32) + " (os error 32)"},
+         testing::system_message(32) + " (os error 32)"},
         {{2007, "Protocol mismatch. Server Version = 9 Client Version = 10", "HY000"},
          SubmissionErrorKind::client,
          "Unsupported protocol version 9"},

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "free_port.h"
-#include "inventory/os_error.h"
+#include "system_message.h"
 #include "test_server.h"
 
 namespace inventario {
@@ -158,7 +158,7 @@ TEST(Submit, NothingListeningIsACouldNotConnectFailure)
     ASSERT_NE(open, std::string::npos) << rest;
     const int code = std::stoi(rest.substr(open + 11));
     EXPECT_TRUE(code == 111 || code == 10061) << rest;
-    EXPECT_EQ(rest.substr(0, open), os_error_text(code));
+    EXPECT_EQ(rest.substr(0, open), testing::system_message(code));
 }
 
 TEST(Submit, UrlFailuresContactNothing)

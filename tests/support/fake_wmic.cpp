@@ -1,5 +1,7 @@
-// A stand-in for wmic. For "wmic CLASS get PROPERTY" it writes CLASS.PROPERTY.cmdline into the
-// folder FAKE_WMIC_DIR names, then the bytes of CLASS.PROPERTY.out to standard output and of
+// A stand-in for wmic. For "wmic CLASS get PROPERTY" it writes its command line and its
+// environment to CLASS.PROPERTY.cmdline and CLASS.PROPERTY.env in the folder FAKE_WMIC_DIR names,
+// then the bytes of CLASS.PROPERTY.out to standard output (followed by those of
+// CLASS.PROPERTY.repeat as many times as CLASS.PROPERTY.times says, default 0) and of
 // CLASS.PROPERTY.err to standard error, alternating in 64 KiB pieces so that a reader that drains
 // only one stream deadlocks, and exits with the number in CLASS.PROPERTY.status (default 0).
 #include <algorithm>
@@ -60,8 +62,15 @@ int main(int argc, char** argv)
         std::fputs("fake wmic: cannot write the command line file\n", stderr);
         return 4;
     }
+    if (!write_file(*folder / (stem + ".env"), fake_wmic::received_environment())) {
+        std::fputs("fake wmic: cannot write the environment file\n", stderr);
+        return 4;
+    }
     const std::string out = read_file(*folder / (stem + ".out"));
+    const std::string repeat = read_file(*folder / (stem + ".repeat"));
     const std::string err = read_file(*folder / (stem + ".err"));
+    long long times = 0;
+    std::istringstream(read_file(*folder / (stem + ".times"))) >> times;
     int status = 0;
     std::istringstream(read_file(*folder / (stem + ".status"))) >> status;
 
@@ -70,6 +79,10 @@ int main(int argc, char** argv)
     while (!out_rest.empty() || !err_rest.empty()) {
         if (!write_piece(stdout, out_rest) || !write_piece(stderr, err_rest)) {
             return 5;
+        }
+        if (out_rest.empty() && times > 0 && !repeat.empty()) {
+            out_rest = repeat;
+            --times;
         }
     }
     return status;

@@ -2,6 +2,8 @@
 
 #include "fake_wmic.h"
 
+extern char** environ;
+
 namespace fake_wmic {
 
 void use_binary_output() {}
@@ -16,6 +18,15 @@ std::string received_command_line(int argc, char** argv)
         line += argv[i];
     }
     return line;
+}
+
+std::string received_environment()
+{
+    std::string entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        entries.append(*entry).push_back('\n');
+    }
+    return entries;
 }
 
 std::optional<std::filesystem::path> control_folder()

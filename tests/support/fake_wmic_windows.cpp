@@ -4,6 +4,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <string_view>
 
 #include "fake_wmic.h"
 #include "inventory/text.h"
@@ -21,6 +22,24 @@ void use_binary_output()
 std::string received_command_line(int, char**)
 {
     return inventario::from_utf16(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+}
+
+// The block itself, not the C runtime's copy, shows the order and the case that the parent gave.
+std::string received_environment()
+{
+    wchar_t* block = GetEnvironmentStringsW();
+    std::string entries;
+    for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0';) {
+        const std::wstring_view text{entry};
+        entries += inventario::from_utf16(
+            std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+        entries += '\n';
+        entry += text.size() + 1;
+    }
+    if (block != nullptr) {
+        FreeEnvironmentStringsW(block);
+    }
+    return entries;
 }
 
 std::optional<std::filesystem::path> control_folder()
