@@ -365,6 +365,8 @@ const inputs = [
   'file:///C:/a/../../..',
   'file://h/%41',
   'file://h/a?b\'c',
+  'file:///C:x/..',
+  'file:///C:x/../..',
   'FILE://h\\a',
   // Where UTS 46 needs its tables: the parser does not map or check these (see withoutTables).
   'http://\u00c9.com/',
@@ -387,6 +389,9 @@ const standardDiffers = {
   'mysql://h/..': { href: 'mysql://h/', pathname: '/' },
   'mysql://h/.%2e': { href: 'mysql://h/', pathname: '/' },
   'mysql:/..': { href: 'mysql:/', pathname: '/' },
+  // Node 20 keeps a first file segment that only begins like a drive letter against "..".
+  'file:///C:x/..': { href: 'file:///', pathname: '/' },
+  'file:///C:x/../..': { href: 'file:///', pathname: '/' },
 };
 
 // Domain names that UTS 46 maps or rejects by its tables of Unicode data, which the parser does
