@@ -199,6 +199,7 @@ TEST(ParseDatabaseUrl, PasswordCutShortByQuestionMarkOrHash)
         "mysql://AcctName:?pool_min=1@db.example.org/inventario",
         "mysql://AcctName:[#@[::1]/inventario",
         "mysql://AcctName#@h",
+        "mysql://u:p#q@h/db",
         "\t MySQL:/\n/AcctName:12#34@h/db",
     };
     for (const std::string& url : cut_short) {
@@ -210,10 +211,10 @@ TEST(ParseDatabaseUrl, PasswordCutShortByQuestionMarkOrHash)
     // An "@" after the host, or a named user, is no sign of a cut-short password.
     const std::vector<std::pair<std::string, std::string>> not_cut_short{
         {"mysql://u:p@h/db?bogus=a@b", "Unknown URL parameter `bogus'"},
-        {"mysql://u:p#q@h/db", "Invalid or incomplete connection URL"},
+        {"mysql://u:p@h/db?bogus#a@b", "Unknown URL parameter `bogus'"},
         {"mysql://h:1/db@x?bogus", "Unknown URL parameter `bogus'"},
         {"mysql:h?x@y", "Invalid or incomplete connection URL"},
-        {"mysql2://u:p#q@h/db", "URL scheme `mysql2' is not supported"},
+        {"postgres://h/db?x=@", "URL scheme `postgres' is not supported"},
     };
     for (const auto& [url, expected] : not_cut_short) {
         SCOPED_TRACE(url);
