@@ -218,6 +218,18 @@ bool parse_ipv4_in_ipv6(std::string_view input, std::size_t pointer, Ipv6Address
     return numbers_seen == 4;
 }
 
+// Moves the pieces after "::" to the end of the address, leaving zeros where "::" stood.
+void expand_compressed(Ipv6Address& address, std::size_t compress, std::size_t pieces)
+{
+    std::size_t swaps = pieces - compress;
+    std::size_t piece_index = 7;
+    while (piece_index != 0 && swaps > 0) {
+        std::swap(address[piece_index], address[compress + swaps - 1]);
+        --piece_index;
+        --swaps;
+    }
+}
+
 // The IPv6 parser of the URL Standard, for the text between the brackets.
 std::optional<Ipv6Address> parse_ipv6(std::string_view input)
 {
@@ -276,13 +288,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input)
         ++piece_index;
     }
     if (compress) {
-        std::size_t swaps = piece_index - *compress;
-        piece_index = 7;
-        while (piece_index != 0 && swaps > 0) {
-            std::swap(address[piece_index], address[*compress + swaps - 1]);
-            --piece_index;
-            --swaps;
-        }
+        expand_compressed(address, *compress, piece_index);
     } else if (piece_index != 8) {
         return std::nullopt;
     }
