@@ -6,26 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "submission/url.h"
+
 namespace inventario {
-
-// The components of a URL as the WHATWG URL Standard serializes them (not percent-decoded).
-struct ParsedUrl {
-    std::string scheme; // lower-cased, without ":"
-    std::string username;
-    std::string password;
-    std::optional<std::string> host; // serialized; IPv6 in brackets; nullopt when none
-    std::optional<std::uint16_t> port;
-    std::string path;
-    std::optional<std::string> query;    // without "?"
-    std::optional<std::string> fragment; // without "#"
-};
-
-// Parses by the URL Standard's basic URL parser, no base; on failure the parser text, e.g.
-// "invalid port number".
-std::expected<ParsedUrl, std::string> parse_url(std::string_view input);
-
-// The URL Standard's serialization of the components (what a URL object's href gives).
-std::string serialize_url(const ParsedUrl& url);
 
 // What a submission connects with.
 struct ConnectionOptions {

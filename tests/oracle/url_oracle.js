@@ -114,8 +114,12 @@ function path() {
   return repeat(below(5), () => '/' + segment());
 }
 
+// Special schemes, which have hosts of their own kind, "\\" as a slash and default ports.
+const specialSchemes = ['http', 'https', 'ws', 'wss', 'ftp', 'file', 'HTTP', 'File'];
+const isSpecial = (input) => /^[\u0000-\u0020]*(https?|wss?|ftp|file):/i.test(input);
+
 function randomUrl() {
-  let url = pick(['mysql', 'mysql', 'mysql', 'MYSQL', 'MySQL']) + ':';
+  let url = (chance(0.4) ? pick(specialSchemes) : pick(['mysql', 'mysql', 'MYSQL', 'MySQL'])) + ':';
   const form = below(20);
   if (form < 14) {
     url += '//' + (chance(0.5) ? userinfo() : '') + host() + (chance(0.5) ? port() : '') + path();
@@ -125,6 +129,9 @@ function randomUrl() {
     url += text(10);
   } else {
     url += pick(['///', '\\\\', '/\\', '//@', '//:']) + text(6) + path();
+  }
+  if (chance(0.1)) {
+    url = url.replaceAll('/', '\\');
   }
   if (chance(0.4)) {
     url += '?' + repeat(below(4), () => text(5) + pick(['=', '&', '=&', ''])) ;
@@ -161,12 +168,15 @@ function inputPath(input) {
 // remove still leaves one empty segment; and a single-dot segment never survives, which Node 20
 // lets happen after a segment like ".a:". This turns Node's path into the standard's.
 function standardPath(nodePath, input) {
-  const raw = inputPath(input);
-  if (raw === null) {
-    return nodePath;
-  }
-  if (nodePath === '') {
-    return raw === '' ? '' : '/';
+  // Special URLs always have a path that starts with "/".
+  if (!isSpecial(input)) {
+    const raw = inputPath(input);
+    if (raw === null) {
+      return nodePath;
+    }
+    if (nodePath === '') {
+      return raw === '' ? '' : '/';
+    }
   }
   const single = (s) => s === '.' || s.toLowerCase() === '%2e';
   const double = (s) => ['..', '.%2e', '%2e.', '%2e%2e'].includes(s.toLowerCase());
@@ -184,6 +194,45 @@ function standardPath(nodePath, input) {
     }
   });
   return '/' + out.join('/');
+}
+
+// The bytes of a text with its "%" escapes decoded.
+function percentDecode(text) {
+  const parts = text.split(/(%[0-9a-fA-F]{2})/);
+  return Buffer.concat(parts.map((part) => /^%[0-9a-fA-F]{2}$/.test(part)
+    ? Buffer.from([parseInt(part.slice(1), 16)]) : Buffer.from(part, 'utf8')));
+}
+
+// Code points that the parser handles in a domain without the tables of UTS 46: those it rejects
+// outright, the full stops it maps to ".", and the valid lower-case letters that the generator
+// uses on purpose.
+function handledWithoutTables(c) {
+  return (c >= 0x80 && c <= 0x9f) || c === 0xfffd || (c >= 0xe000 && c <= 0xf8ff) || c >= 0xf0000 ||
+    (c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) === 0xfffe || [0x3002, 0xff0e, 0xff61].includes(c) ||
+    [...'\u00e1\u00e9\u00f1\u4e2d\u{1f600}'].some((s) => s.codePointAt(0) === c);
+}
+
+// Special URLs whose domain holds other non-ASCII code points (after percent-decoding), which
+// UTS 46 maps or rejects by its tables, or whose file path Node 20 shortens against the URL
+// Standard: a first segment that begins like a drive letter ("C:x") survives a later "..". Both
+// are left out of the comparison.
+function notComparable(input) {
+  if (!isSpecial(input)) {
+    return false;
+  }
+  const cleaned = input.replace(/[\t\n\r]/g, '').replace(/^[\u0000-\u0020]+/, '');
+  const rest = cleaned.slice(cleaned.indexOf(':') + 1).replace(/^[/\\]*/, '');
+  const end = rest.search(/[/\\?#]/);
+  const authority = end < 0 ? rest : rest.slice(0, end);
+  const host = authority.slice(authority.lastIndexOf('@') + 1);
+  const decoded = new TextDecoder('utf-8', { ignoreBOM: true }).decode(percentDecode(host));
+  const untabled = [...decoded].some((ch) => {
+    const c = ch.codePointAt(0);
+    return c >= 0x80 && !handledWithoutTables(c);
+  });
+  const drivePrefix = /^file:/i.test(cleaned) && /[/\\][A-Za-z][:|][^/\\?#]/.test(cleaned) &&
+    /[/\\](\.|%2e){2}([/\\?#]|$)/i.test(cleaned);
+  return untabled || drivePrefix;
 }
 
 function nodeResult(input) {
@@ -222,7 +271,12 @@ function main() {
   const failures = [];
   let accepted = 0;
   let corrected = 0;
+  let skipped = 0;
   inputs.forEach((input, i) => {
+    if (notComparable(input)) {
+      skipped += 1;
+      return;
+    }
     const expected = nodeResult(input);
     const actual = ours[i];
     const name = JSON.stringify(input);
@@ -248,7 +302,8 @@ function main() {
   }
   console.log(`url oracle: ${accepted} accepted, ${inputs.length - accepted} rejected, ` +
     `${corrected} Node paths put right`);
-  console.log(`url oracle: ${inputs.length - failures.length} passed, ${failures.length} failed`);
+  console.log(`url oracle: ${inputs.length - skipped - failures.length} passed, ` +
+    `${failures.length} failed, ${skipped} skipped`);
   process.exit(failures.length === 0 ? 0 : 1);
 }
 

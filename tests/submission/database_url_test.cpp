@@ -9,122 +9,6 @@
 namespace inventario {
 namespace {
 
-struct ComponentsCase {
-    std::string input;
-    std::string scheme;
-    std::string username;
-    std::string password;
-    std::optional<std::string> host;
-    std::optional<std::uint16_t> port;
-    std::string path;
-    std::optional<std::string> query;
-    std::optional<std::string> fragment;
-};
-
-TEST(ParseUrl, Components)
-{
-    using std::nullopt;
-    const std::vector<ComponentsCase> cases{
-        {"mysql://user:pass@host:3307/db?a=1#f", "mysql", "user", "pass", "host", 3307, "/db",
-         "a=1", "f"},
-        {"MySQL://H/DB", "mysql", "", "", "H", nullopt, "/DB", nullopt, nullopt},
-        // The last "@" ends the user information, the first ":" splits it.
-        {"mysql://a:b:c@d@h/", "mysql", "a", "b%3Ac%40d", "h", nullopt, "/", nullopt, nullopt},
-        {"mysql://a@b:c@h/", "mysql", "a%40b", "c", "h", nullopt, "/", nullopt, nullopt},
-        {"mysql://:p@h", "mysql", "", "p", "h", nullopt, "", nullopt, nullopt},
-        {"mysql://u p;=[]^|:x@h/", "mysql", "u%20p%3B%3D%5B%5D%5E%7C", "x", "h", nullopt, "/",
-         nullopt, nullopt},
-        // Ports: leading zeros, an empty port, and no default-port elision for mysql.
-        {"mysql://h:0003306/", "mysql", "", "", "h", 3306, "/", nullopt, nullopt},
-        {"mysql://h:/db", "mysql", "", "", "h", nullopt, "/db", nullopt, nullopt},
-        {"mysql://h:65535", "mysql", "", "", "h", 65535, "", nullopt, nullopt},
-        // IPv6: compression of the first longest zero run, IPv4 in the last two pieces.
-        {"mysql://[0:0::1]:3306/db", "mysql", "", "", "[::1]", 3306, "/db", nullopt, nullopt},
-        {"mysql://[1:0:0:4:0:0:0:8]/", "mysql", "", "", "[1:0:0:4::8]", nullopt, "/", nullopt,
-         nullopt},
-        {"mysql://[1:0:2:0:0:3:0:0]/", "mysql", "", "", "[1:0:2::3:0:0]", nullopt, "/", nullopt,
-         nullopt},
-        {"mysql://[1:0:3:4:5:6:7:8]/", "mysql", "", "", "[1:0:3:4:5:6:7:8]", nullopt, "/", nullopt,
-         nullopt},
-        {"mysql://[::FFFF:192.168.0.1]/", "mysql", "", "", "[::ffff:c0a8:1]", nullopt, "/", nullopt,
-         nullopt},
-        // Opaque hosts keep their case and percent-encode controls and non-ASCII.
-        {"mysql://Db.Example\x01\x7f\xC3\xB1/", "mysql", "", "", "Db.Example%01%7F%C3%B1", nullopt,
-         "/", nullopt, nullopt},
-        {"mysql:///db", "mysql", "", "", "", nullopt, "/db", nullopt, nullopt},
-        // Paths: dot segments, percent-encoding, and "\" as an ordinary character.
-        {"mysql://h/a/./b/../%2E%2e/c/.", "mysql", "", "", "h", nullopt, "/c/", nullopt, nullopt},
-        {"mysql://h/a b\"<>`{}^\\", "mysql", "", "", "h", nullopt, "/a%20b%22%3C%3E%60%7B%7D%5E\\",
-         nullopt, nullopt},
-        {"mysql://h/db?a b\"<>'#x y\"`", "mysql", "", "", "h", nullopt, "/db", "a%20b%22%3C%3E'",
-         "x%20y%22%60"},
-        {"mysql://h/db?#", "mysql", "", "", "h", nullopt, "/db", "", ""},
-        // No "//": a path without host, or an opaque path.
-        {"mysql:/db", "mysql", "", "", nullopt, nullopt, "/db", nullopt, nullopt},
-        {"mysql:foo bar\\baz?q", "mysql", "", "", nullopt, nullopt, "foo bar\\baz", "q", nullopt},
-        // Leading and trailing C0 controls and spaces go, tabs and newlines go everywhere.
-        {"\x01 mysql://h/d\tb\r\n\x1f ", "mysql", "", "", "h", nullopt, "/db", nullopt, nullopt},
-        // Ill-formed UTF-8 is read as U+FFFD.
-        {"mysql://h/\xFF", "mysql", "", "", "h", nullopt, "/%EF%BF%BD", nullopt, nullopt},
-    };
-    for (const ComponentsCase& c : cases) {
-        SCOPED_TRACE(c.input);
-        const auto url = parse_url(c.input);
-        ASSERT_TRUE(url.has_value()) << url.error();
-        EXPECT_EQ(url->scheme, c.scheme);
-        EXPECT_EQ(url->username, c.username);
-        EXPECT_EQ(url->password, c.password);
-        EXPECT_EQ(url->host, c.host);
-        EXPECT_EQ(url->port, c.port);
-        EXPECT_EQ(url->path, c.path);
-        EXPECT_EQ(url->query, c.query);
-        EXPECT_EQ(url->fragment, c.fragment);
-    }
-}
-
-TEST(ParseUrl, ParserTexts)
-{
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"", "relative URL without a base"},
-        {" \t\x01", "relative URL without a base"},
-        {"//h/db", "relative URL without a base"},
-        {"3306:x", "relative URL without a base"},
-        {"my sql://h/db", "relative URL without a base"},
-        {"mysql//h/db", "relative URL without a base"},
-        {"mysql://@h@/db", "empty host"},
-        {"mysql://u:p@/db", "empty host"},
-        {"mysql://:3306/db", "empty host"},
-        {"mysql://u@:3306/db", "empty host"},
-        {"mysql://h:65536/db", "invalid port number"},
-        {"mysql://h:99999999999999999999999/db", "invalid port number"},
-        {"mysql://h:33o6/db", "invalid port number"},
-        {"mysql://h:-1/db", "invalid port number"},
-        {"mysql://h:1:2/db", "invalid port number"},
-        {"mysql://[::1/db", "invalid IPv6 address"},
-        {"mysql://[::1]x/db", "invalid IPv6 address"},
-        {"mysql://[]/db", "invalid IPv6 address"},
-        {"mysql://[1::2::3]/db", "invalid IPv6 address"},
-        {"mysql://[1:2:3:4:5:6:7:8:9]/db", "invalid IPv6 address"},
-        {"mysql://[1:2:3:4:5:6:7]/db", "invalid IPv6 address"},
-        {"mysql://[12345::]/db", "invalid IPv6 address"},
-        {"mysql://[::1.2.3.04]/db", "invalid IPv6 address"},
-        {"mysql://[::1.2.3.256]/db", "invalid IPv6 address"},
-        {"mysql://[::1.2.3]/db", "invalid IPv6 address"},
-        {"mysql://[1:2:3:4:5:6:7:1.2.3.4]/db", "invalid IPv6 address"},
-        {"mysql://exa mple/db", "invalid domain character"},
-        {"mysql://a\\b/db", "invalid domain character"},
-        {"mysql://a^b/db", "invalid domain character"},
-        {"mysql://x[::1]/db", "invalid domain character"},
-        {std::string{"mysql://a\0b/db", 14}, "invalid domain character"},
-    };
-    for (const auto& [input, text] : cases) {
-        SCOPED_TRACE(input);
-        const auto url = parse_url(input);
-        ASSERT_FALSE(url.has_value());
-        EXPECT_EQ(url.error(), text);
-    }
-}
-
 struct OptionsCase {
     std::string url;
     std::string host;
@@ -232,6 +116,15 @@ TEST(ParseDatabaseUrl, UrlTexts)
         {"mysql://u:p@/db", "URL ParseError { empty host }"},
         {"MariaDB://u:p@h/db", "URL scheme `mariadb' is not supported"},
         {"postgres://u:p@h/db", "URL scheme `postgres' is not supported"},
+        // Special schemes fail where their own host rules do, before the scheme is checked.
+        {"http://1.2.3.256/", "URL ParseError { invalid IPv4 address }"},
+        {"https://exa%mple.com/", "URL ParseError { invalid domain character }"},
+        {"http://", "URL ParseError { empty host }"},
+        {"wss://xn--a/db", "URL ParseError { invalid international domain name }"},
+        {"file://h:3306/db", "URL ParseError { invalid domain character }"},
+        {"HTTP://u:p@h:80/db", "URL scheme `http' is not supported"},
+        {"http:h\\db", "URL scheme `http' is not supported"},
+        {"file:///C:/x", "URL scheme `file' is not supported"},
         {"mysql:foo", "Invalid or incomplete connection URL"},
         {"mysql:/db", "Invalid or incomplete connection URL"},
         {"mysql:", "Invalid or incomplete connection URL"},
@@ -291,6 +184,48 @@ TEST(ParseDatabaseUrl, ErrorTextsShowNoAccount)
         EXPECT_EQ(options.error().find("AcctName"), std::string::npos) << options.error();
         EXPECT_EQ(options.error().find("Pa55word"), std::string::npos) << options.error();
     }
+}
+
+TEST(ParseDatabaseUrl, PasswordCutShortByQuestionMarkOrHash)
+{
+    const std::string text =
+        "URL ParseError { the password in database_url holds an unencoded ? or # }";
+    // Without the check these fail as an unknown parameter, a bad port or an IPv6 address, or
+    // connect to the account name as a host; the text shows none of the account.
+    const std::vector<std::string> cut_short{
+        "mysql://AcctName:Pa55#word@db.example.org/inventario",
+        "mysql://AcctName:12#34@db.example.org/inventario",
+        "mysql://AcctName:Pa55?word@db.example.org:3306/inventario",
+        "mysql://AcctName:?pool_min=1@db.example.org/inventario",
+        "mysql://AcctName:[#@[::1]/inventario",
+        "mysql://AcctName#@h",
+        "mysql://u:p#q@h/db",
+        "\t MySQL:/\n/AcctName:12#34@h/db",
+    };
+    for (const std::string& url : cut_short) {
+        SCOPED_TRACE(url);
+        const auto options = parse_database_url(url);
+        ASSERT_FALSE(options.has_value());
+        EXPECT_EQ(options.error(), text);
+    }
+    // An "@" after the host, or a named user, is no sign of a cut-short password.
+    const std::vector<std::pair<std::string, std::string>> not_cut_short{
+        {"mysql://u:p@h/db?bogus=a@b", "Unknown URL parameter `bogus'"},
+        {"mysql://u:p@h/db?bogus#a@b", "Unknown URL parameter `bogus'"},
+        {"mysql://h:1/db@x?bogus", "Unknown URL parameter `bogus'"},
+        {"mysql:h?x@y", "Invalid or incomplete connection URL"},
+        {"postgres://h/db?x=@", "URL scheme `postgres' is not supported"},
+    };
+    for (const auto& [url, expected] : not_cut_short) {
+        SCOPED_TRACE(url);
+        const auto options = parse_database_url(url);
+        ASSERT_FALSE(options.has_value());
+        EXPECT_EQ(options.error(), expected);
+    }
+    const auto options = parse_database_url("mysql://u:p%23q%3F@h/db%40x?pool_min=1");
+    ASSERT_TRUE(options.has_value()) << options.error();
+    EXPECT_EQ(options->password, "p#q?");
+    EXPECT_EQ(options->database, "db@x");
 }
 
 } // namespace

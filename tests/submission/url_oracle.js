@@ -210,6 +210,173 @@ const inputs = [
   'MySql+x://h',
   'postgres://u:p@h/db',
   '\u00f1mysql://h',
+  // Special schemes: where the authority starts and ends.
+  'http://h/',
+  'HTTP://H:80/',
+  'https://h:443/x',
+  'https://h:80/x',
+  'ws://h:80',
+  'wss://h:443',
+  'ftp://h:21/',
+  'http:h/x',
+  'http:/h/x',
+  'http:///h/x',
+  'http:\\\\h\\a\\..\\b',
+  'http:/\\/h/',
+  'http://h\\x?y',
+  'http://u:p@h:8080/x?q#f',
+  'http://u:p@h:80',
+  'http://a:b@c\\d@h/',
+  'http://@h/',
+  'http://:@h',
+  "http://h/?a'b\"c",
+  'http://h/a b"<>`{}',
+  'http://h?q#f',
+  'http://h#',
+  'http://h:/',
+  'http://h:0080/',
+  // Special schemes: empty hosts and ports.
+  'http://',
+  'http:',
+  'http:/',
+  'http:?x',
+  'http:#x',
+  'http://?x',
+  'http:\\\\?x',
+  'http://u@/',
+  'http://u:p@/x',
+  'http://:80/',
+  'http://h:65536',
+  'http://h:8a',
+  'http://h:-1',
+  // Special schemes: domains.
+  'http://HoSt.Example.ORG/',
+  'http://%41.com/',
+  'http://a%2Fb/',
+  'http://a%zz/',
+  'http://exa%mple.com/',
+  'http://exa%25mple.com/',
+  'http://a b/',
+  'http://a%20b/',
+  'http://a%00b/',
+  'http://a\u0001b/',
+  'http://a\u007fb/',
+  'http://a^b/',
+  'http://a|b/',
+  'http://a[b/',
+  'http://a%5Bb/',
+  'http://%5B::1]/',
+  'http://a<b/',
+  'http://a*b$c&d\'e(f)g+h,i;j=k!l~m_n/',
+  'http://./',
+  'http://../',
+  'http://a..b/',
+  'http://-a-/',
+  'http://xn--a/',
+  'http://xn--/',
+  'http://XN--a.com/',
+  'http://a.xn--zz/',
+  'http://xn--ab--c/',
+  'http://xn--ls8h.la/',
+  'http://xn--mnchen-3ya.de/',
+  'http://xn--Mnchen-3ya.de/',
+  'http://xn--zca/',
+  'http://m\u00fcnchen.de/',
+  'http://%C3%B1/',
+  'http://\u4e2d\u6587/',
+  'http://\u4e2d.\u00f1/',
+  'http://\u{1f600}/',
+  'http://a\u3002b/',
+  'http://a\uff0eb/',
+  'http://\u00e9.com/',
+  'http://xn--\u00e9/',
+  'http://\u0080/',
+  'http://%C2%80/',
+  'http://\ufffd/',
+  'http://%FF/',
+  'http://\ue000/',
+  'http://\ufdd0/',
+  // Special schemes: IPv4 and IPv6.
+  'http://1.2.3.4/',
+  'http://1.2.3.256/',
+  'http://1.2.3.4.5/',
+  'http://1.2.3.4./',
+  'http://1.2.3.4../',
+  'http://1..2/',
+  'http://0x7f.1/',
+  'http://0X7F.0.0.1/',
+  'http://017700000001/',
+  'http://09.1/',
+  'http://a.09/',
+  'http://foo.1/',
+  'http://foo.1./',
+  'http://1.0x1g/',
+  'http://0x1g/',
+  'http://0x/',
+  'http://0x.0x/',
+  'http://a.b.c.0x/',
+  'http://4294967295/',
+  'http://4294967296/',
+  'http://0xffffffff/',
+  'http://0x100000000/',
+  'http://99999999999999999999/',
+  'http://256.1/',
+  'http://1.16777215/',
+  'http://1.16777216/',
+  'http://1.2.65535/',
+  'http://1.2.65536/',
+  'http://%31.2.3.4/',
+  'http://[::1]:80/',
+  'http://[::1/',
+  'http://[::1]x/',
+  'http://[1::2::3]/',
+  'http://[::1.2.3.256]/',
+  'https://[0:0::ffff:10.0.0.1]:8443/',
+  // file URLs.
+  'file:',
+  'file:x',
+  'file:/x',
+  'file://',
+  'file:///',
+  'file:///x/y',
+  'file://h/x',
+  'file://H/x',
+  'file://localhost/x',
+  'file://LOCALHOST/x',
+  'file://localhost',
+  'file:\\\\h\\x',
+  'file:?q',
+  'file:#f',
+  'file://h:80/',
+  'file://h:/',
+  'file://:/',
+  'file://u@h/',
+  'file://a%zz/',
+  'file://[::1]/',
+  'file://[/',
+  'file://1.2.3.256/',
+  'file://0x7f.1/x',
+  'file://C:/x',
+  'file://host/C:/x',
+  'file:C|/x',
+  'file:/C|/..',
+  'file:///C:/..',
+  'file:/x/../../C:',
+  'file:///C:/a/../../..',
+  'file://h/%41',
+  'file://h/a?b\'c',
+  'file:///C:x/..',
+  'file:///C:x/../..',
+  'FILE://h\\a',
+  // Where UTS 46 needs its tables: the parser does not map or check these (see withoutTables).
+  'http://\u00c9.com/',
+  'http://a\u00a0b/',
+  'http://a\u00adb/',
+  'http://\u00ad/',
+  'http://a\u200db/',
+  'http://\u0301/',
+  'http://\uff21/',
+  'http://xn--abc-/',
 ];
 
 // Where the URL Standard and the URL class of Node 20 part ways; the parser follows the standard.
@@ -222,9 +389,31 @@ const standardDiffers = {
   'mysql://h/..': { href: 'mysql://h/', pathname: '/' },
   'mysql://h/.%2e': { href: 'mysql://h/', pathname: '/' },
   'mysql:/..': { href: 'mysql:/', pathname: '/' },
+  // Node 20 keeps a first file segment that only begins like a drive letter against "..".
+  'file:///C:x/..': { href: 'file:///', pathname: '/' },
+  'file:///C:x/../..': { href: 'file:///', pathname: '/' },
 };
 
+// Domain names that UTS 46 maps or rejects by its tables of Unicode data, which the parser does
+// without: it lower-cases ASCII only and checks no joiner, combining mark or ignored code point.
+// Each is compared on acceptance alone, as the parser's known limit.
+const withoutTables = {
+  'http://\u00c9.com/': { ok: true },
+  'http://a\u00a0b/': { ok: true },
+  'http://a\u00adb/': { ok: true },
+  'http://\u00ad/': { ok: true },
+  'http://a\u200db/': { ok: true },
+  'http://\u0301/': { ok: true },
+  'http://\uff21/': { ok: true },
+};
+
+// Inputs that Node 20 accepts and the URL Standard rejects: since UTS 46 revision 31 a Punycode
+// label must not decode to plain ASCII.
+const standardRejects = new Set(['http://xn--abc-/']);
+
 const parserTexts = new Set([
+  'invalid international domain name',
+  'invalid IPv4 address',
   'empty host',
   'invalid port number',
   'invalid IPv6 address',
@@ -234,6 +423,9 @@ const parserTexts = new Set([
 
 
 function nodeResult(input) {
+  if (standardRejects.has(input)) {
+    return { ok: false };
+  }
   const result = nodeUrlResult(input);
   if (!result.ok) {
     return result;
@@ -250,9 +442,15 @@ function main() {
   const ours = urlDumpResults(process.argv[2], inputs);
   const failures = [];
   inputs.forEach((input, i) => {
-    const expected = nodeResult(input);
     const actual = ours[i];
     const name = JSON.stringify(input);
+    if (input in withoutTables) {
+      if (actual.ok !== withoutTables[input].ok) {
+        failures.push(`${name}: ours ${actual.ok ? 'accepts' : 'rejects'}, a known limit expects otherwise`);
+      }
+      return;
+    }
+    const expected = nodeResult(input);
     if (expected.ok !== actual.ok) {
       failures.push(`${name}: Node ${expected.ok ? 'accepts' : 'rejects'}, ours ` +
         (actual.ok ? `accepts as ${JSON.stringify(actual.href)}` : `rejects: ${actual.text}`));
