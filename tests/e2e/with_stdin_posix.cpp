@@ -1,7 +1,12 @@
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "with_stdin.h"
@@ -16,15 +21,91 @@ int fail(const char* what)
     return 125;
 }
 
+bool write_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The writer of the pipe that becomes standard input: the file, then count "x" and a line feed.
+// It runs in a grandchild that init adopts, so the program never sees a child it did not start.
+void feed(int input, int pipe_end, std::size_t count)
+{
+    std::string block(64 * 1024, 'x');
+    for (ssize_t got; (got = ::read(input, block.data(), block.size())) > 0;) {
+        if (!write_all(pipe_end, block.data(), static_cast<std::size_t>(got))) {
+            return;
+        }
+    }
+    block.assign(block.size(), 'x');
+    while (count > 0) {
+        const std::size_t now = std::min(count, block.size());
+        if (!write_all(pipe_end, block.data(), now)) {
+            return; // the program has stopped reading
+        }
+        count -= now;
+    }
+    (void)write_all(pipe_end, "\n", 1);
+}
+
+int input_through_pipe(int input, std::size_t count)
+{
+    int ends[2];
+    if (pipe(ends) == -1) {
+        return fail("cannot make the input pipe");
+    }
+    const pid_t child = fork();
+    if (child == -1) {
+        return fail("cannot start the input writer");
+    }
+    if (child == 0) {
+        close(ends[0]);
+        if (fork() == 0) {
+            // Off the test's output pipes, which would otherwise stay open while it writes.
+            const int null_device = open("/dev/null", O_WRONLY);
+            dup2(null_device, STDOUT_FILENO);
+            dup2(null_device, STDERR_FILENO);
+            feed(input, ends[1], count);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (dup2(ends[0], STDIN_FILENO) == -1) {
+        return fail("cannot take the input pipe");
+    }
+    close(ends[0]);
+    return 0;
+}
+
 } // namespace
 
-int run(const std::string& program, const std::string& input_file, OutputMode mode)
+int run(const std::string& program, const std::string& input_file, OutputMode mode,
+        const Options& options)
 {
     if (input_file == "-") {
         close(STDIN_FILENO);
     } else {
         const int input = open(input_file.c_str(), O_RDONLY);
-        if (input == -1 || dup2(input, STDIN_FILENO) == -1) {
+        if (input == -1) {
+            return fail("cannot open the input file");
+        }
+        if (options.endless_bytes != 0) {
+            if (const int failed = input_through_pipe(input, options.endless_bytes)) {
+                return failed;
+            }
+        } else if (dup2(input, STDIN_FILENO) == -1) {
             return fail("cannot open the input file");
         }
         close(input);
@@ -38,6 +119,15 @@ int run(const std::string& program, const std::string& input_file, OutputMode mo
         close(ends[1]);
     } else if (mode == OutputMode::none) {
         close(STDOUT_FILENO);
+    }
+    if (options.ignore_sigchld) {
+        std::signal(SIGCHLD, SIG_IGN); // an ignored disposition survives exec
+    }
+    if (options.memory_limit != 0) {
+        const rlimit limit{options.memory_limit, options.memory_limit};
+        if (setrlimit(RLIMIT_AS, &limit) == -1) {
+            return fail("cannot limit the memory");
+        }
     }
     char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
     execv(program.c_str(), arguments);
