@@ -505,6 +505,23 @@ TEST_F(EndToEnd, AnIgnoredSigchldDoesNotStopTheQueries)
     EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
 }
 
+TEST_F(EndToEnd, ACrashLeavesNoCoreFile)
+{
+    if (!e2e::posix_process_options()) {
+        GTEST_SKIP() << "core files are a POSIX matter";
+    }
+    const fs::path cores = work / "cores";
+    fs::create_directories(cores);
+    const CapturedOutput result =
+        run_program(std::nullopt, "inherit", {"core-dump-in=" + cores.string()});
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    if (result.standard_output.find("control: core dumped\n") == std::string::npos) {
+        GTEST_SKIP() << "this system writes no core file here: " << result.standard_output;
+    }
+    EXPECT_EQ(result.standard_output, "control: core dumped\nprogram: no core\n");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{});
+}
+
 std::string utf16be_with_bom(std::string_view ascii)
 {
     std::string bytes = "\xFE\xFF";

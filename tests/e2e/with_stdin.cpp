@@ -1,7 +1,8 @@
 // Starts a program with chosen standard streams, so that tests that capture only the output of
 // their children (run_captured) can also choose the input and break the output.
 //   with_stdin INPUT_FILE|- inherit|broken|none PROGRAM [OPTION...]
-// Options: ignore-sigchld, memory-limit=BYTES, then-bytes=COUNT (see with_stdin.h).
+// Options: ignore-sigchld, memory-limit=BYTES, then-bytes=COUNT, core-dump-in=FOLDER (see
+// with_stdin.h).
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace {
 int usage()
 {
     std::fputs("usage: with_stdin INPUT_FILE|- inherit|broken|none PROGRAM [ignore-sigchld] "
-               "[memory-limit=BYTES] [then-bytes=COUNT]\n",
+               "[memory-limit=BYTES] [then-bytes=COUNT] [core-dump-in=FOLDER]\n",
                stderr);
     return 125;
 }
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
             options.ignore_sigchld = true;
         } else if (option.starts_with("memory-limit=")) {
             options.memory_limit = std::strtoull(argv[i] + option.find('=') + 1, nullptr, 10);
+        } else if (option.starts_with("core-dump-in=")) {
+            options.core_dump_folder = option.substr(option.find('=') + 1);
         } else if (option.starts_with("then-bytes=")) {
             options.endless_bytes = std::strtoull(argv[i] + option.find('=') + 1, nullptr, 10);
         } else {

@@ -16,8 +16,12 @@ enum class OutputMode {
 struct Options {
     bool ignore_sigchld = false;  // SIGCHLD ignored, as some service managers start programs
     std::size_t memory_limit = 0; // the program's address space in bytes; 0: no limit
-    std::size_t endless_bytes =
-        0; // after the input file, this many "x" and a line feed, from a pipe
+    // After the input file, this many "x" and a line feed, through a pipe; 0: the file alone.
+    std::size_t endless_bytes = 0;
+    // Not empty: instead of a normal run, in this folder with core files allowed, first a forked
+    // copy of the wrapper and then the program, held at the name prompt, are ended by SIGABRT;
+    // writes "control: " and "program: " lines saying "core dumped" or "no core" and returns 0.
+    std::string core_dump_folder;
 };
 
 // Runs program with standard input from input_file ("-": no standard input at all), standard

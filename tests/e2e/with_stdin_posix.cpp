@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,11 +90,86 @@ int input_through_pipe(int input, std::size_t count)
     return 0;
 }
 
+// In the child about to be ended: core files of any size, written into the folder.
+void allow_core_dump(const std::string& folder)
+{
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_CORE, &unlimited) == -1 || chdir(folder.c_str()) == -1) {
+        _exit(125);
+    }
+}
+
+const char* dump_outcome(int status)
+{
+    return WIFSIGNALED(status) && WCOREDUMP(status) ? "core dumped" : "no core";
+}
+
+int end_at_prompt(const std::string& program, const std::string& folder)
+{
+    const pid_t control = fork();
+    if (control == 0) {
+        allow_core_dump(folder);
+        std::raise(SIGABRT);
+        _exit(125);
+    }
+    int control_status = 0;
+    waitpid(control, &control_status, 0);
+
+    int input[2];
+    int output[2];
+    if (pipe(input) == -1 || pipe(output) == -1) {
+        return fail("cannot make the pipes");
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        // The input pipe stays open and empty, so the program waits at the name prompt.
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        close(input[0]);
+        close(input[1]);
+        close(output[0]);
+        close(output[1]);
+        allow_core_dump(folder);
+        char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+        execv(program.c_str(), arguments);
+        _exit(125);
+    }
+    close(input[0]);
+    close(output[1]);
+    const std::string_view prompt = "Por favor, ingresa tu nombre completo:\n";
+    std::string seen;
+    char chunk[4096];
+    while (seen.find(prompt) == std::string::npos) {
+        const ssize_t got = ::read(output[0], chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        seen.append(chunk, static_cast<std::size_t>(got));
+    }
+    kill(child, SIGABRT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(input[1]);
+    close(output[0]);
+    if (seen.find(prompt) == std::string::npos) {
+        std::fputs("with_stdin: the program ended before its prompt\n", stderr);
+        return 125;
+    }
+    std::printf("control: %s\nprogram: %s\n", dump_outcome(control_status), dump_outcome(status));
+    return 0;
+}
+
 } // namespace
 
 int run(const std::string& program, const std::string& input_file, OutputMode mode,
         const Options& options)
 {
+    if (!options.core_dump_folder.empty()) {
+        return end_at_prompt(program, options.core_dump_folder);
+    }
     if (input_file == "-") {
         close(STDIN_FILENO);
     } else {

@@ -37,7 +37,8 @@ std::wstring wide(const std::string& utf8)
 int run(const std::string& program, const std::string& input_file, OutputMode mode,
         const Options& options)
 {
-    if (options.ignore_sigchld || options.memory_limit != 0 || options.endless_bytes != 0) {
+    if (options.ignore_sigchld || options.memory_limit != 0 || options.endless_bytes != 0 ||
+        !options.core_dump_folder.empty()) {
         std::fputs("with_stdin: option not available on Windows\n", stderr);
         return 125;
     }
