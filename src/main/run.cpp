@@ -2,7 +2,6 @@
 
 #include <array>
 #include <exception>
-#include <new>
 #include <utility>
 
 #include "inventory/text.h"
