@@ -1,11 +1,45 @@
 #include "main/console.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
 #include "inventory/text.h"
 
 namespace inventario {
+
+namespace {
+
+constexpr std::string_view k_replacement = "\xEF\xBF\xBD"; // U+FFFD
+
+bool is_plain_ascii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+} // namespace
+
+void append_console_text(std::string& out, std::string_view text)
+{
+    if (is_plain_ascii(text)) {
+        out += text; // every text of the program's own, and nearly all from outside
+        return;
+    }
+    const std::string decoded = decode_utf8(text);
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(decoded[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += k_replacement;
+        } else if (byte == 0xC2 && i + 1 < decoded.size() &&
+                   static_cast<unsigned char>(decoded[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F, whose UTF-8 form is C2 80 to C2 9F: CSI and the other C1 codes.
+            out += k_replacement;
+            ++i;
+        } else {
+            out += decoded[i];
+        }
+    }
+}
 
 std::expected<void, Stop> Console::write_line(std::string_view line)
 {
@@ -20,7 +54,8 @@ std::expected<void, Stop> Console::write_error_line(std::string_view line)
 std::expected<void, Stop> Console::write(OutputStream stream, std::string_view line)
 {
     // One write per line, line feed included, so that each line is passed on whole and at once.
-    line_.assign(line);
+    line_.clear();
+    append_console_text(line_, line);
     line_ += '\n';
     if (auto written = write_bytes(stream, line_); !written) {
         std::string message = stream == OutputStream::standard_output
@@ -33,9 +68,17 @@ std::expected<void, Stop> Console::write(OutputStream stream, std::string_view l
 
 std::expected<std::string, Failure> Console::read_line()
 {
+    const auto too_long = [] {
+        return Failure{FailureKind::invalid_data, 0,
+                       "a line of standard input is longer than " +
+                           std::to_string(k_max_input_line) + " bytes"};
+    };
     std::size_t searched = 0;
     std::size_t line_feed = pending_.find('\n');
     while (line_feed == std::string::npos && !input_ended_) {
+        if (pending_.size() >= k_max_input_line) {
+            return std::unexpected(too_long());
+        }
         searched = pending_.size();
         auto more = read_chunk();
         if (!more) {
@@ -45,6 +88,9 @@ std::expected<std::string, Failure> Console::read_line()
         line_feed = pending_.find('\n', searched);
     }
     const std::size_t length = line_feed == std::string::npos ? pending_.size() : line_feed + 1;
+    if (length > k_max_input_line) {
+        return std::unexpected(too_long());
+    }
     std::string line = pending_.substr(0, length);
     pending_.erase(0, length);
     if (!is_well_formed_utf8(line)) {
@@ -52,6 +98,26 @@ std::expected<std::string, Failure> Console::read_line()
             Failure{FailureKind::invalid_data, 0, "standard input is not well-formed UTF-8"});
     }
     return line;
+}
+
+std::expected<void, Failure> Console::skip_line()
+{
+    while (true) {
+        const std::size_t line_feed = pending_.find('\n');
+        if (line_feed != std::string::npos) {
+            pending_.erase(0, line_feed + 1);
+            return {};
+        }
+        pending_.clear(); // what has been read is dropped at once, however long the line
+        if (input_ended_) {
+            return {};
+        }
+        auto more = read_chunk();
+        if (!more) {
+            return std::unexpected(std::move(more.error()));
+        }
+        input_ended_ = !*more;
+    }
 }
 
 } // namespace inventario

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <string>
@@ -12,6 +13,15 @@ namespace inventario {
 
 enum class OutputStream { standard_output, standard_error };
 
+// The longest line that read_line hands out, line feed included: far above any real name, low
+// enough that endless input without a line feed cannot exhaust memory.
+inline constexpr std::size_t k_max_input_line = 1024 * 1024;
+
+// The text as the console shows it: ill-formed UTF-8 and every C0 and C1 control character and
+// DEL replaced by U+FFFD, so that text from outside (a server's message, a wmic line) can neither
+// move the cursor, clear the screen nor start a line of its own.
+void append_console_text(std::string& out, std::string_view text);
+
 // The process's standard streams, written and read as whole lines of UTF-8 text. A stream the
 // process does not have drops what is written to it and reads as ended input.
 class Console final : public LineWriter {
@@ -21,16 +31,20 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    // Writes the line and a line feed on standard output, passed on at once; a failed write is a
-    // stop that names the stream.
+    // Writes the line, as append_console_text shows it, and a line feed on standard output,
+    // passed on at once; a failed write is a stop that names the stream.
     std::expected<void, Stop> write_line(std::string_view line) override;
 
     // The same on standard error.
     std::expected<void, Stop> write_error_line(std::string_view line);
 
     // The next line of standard input with its line feed (and carriage return), or the rest of
-    // the input before its end, or empty text once it has ended; invalid_data if it is not UTF-8.
+    // the input before its end, or empty text once it has ended; invalid_data if it is not UTF-8
+    // or longer than k_max_input_line.
     std::expected<std::string, Failure> read_line();
+
+    // Reads past the next line feed, or to the end of the input, keeping none of what it reads.
+    std::expected<void, Failure> skip_line();
 
 private:
     struct Platform; // the native streams, in console_posix.cpp / console_windows.cpp

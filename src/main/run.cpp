@@ -1,12 +1,14 @@
 #include "main/run.h"
 
 #include <array>
+#include <exception>
 #include <utility>
 
 #include "inventory/text.h"
 #include "inventory/wmi_query.h"
 #include "main/closing_screen.h"
 #include "main/console.h"
+#include "main/process_hardening.h"
 #include "submission/submit.h"
 
 namespace inventario {
@@ -73,8 +75,10 @@ std::expected<GatheredInventory, Stop> gather_inventory(LineWriter& out)
 std::expected<void, SubmissionError> submit(const DeviceRecord& record, const Settings& settings)
 {
     if (!settings.database_url) {
+        // A settings file that could not be read is why the URL is missing, and what to mend.
         return std::unexpected(
-            SubmissionError{SubmissionErrorKind::url, std::string(k_database_url_missing)});
+            SubmissionError{SubmissionErrorKind::url,
+                            settings.file_failure.value_or(std::string(k_database_url_missing))});
     }
     return submit_device_record(record, *settings.database_url);
 }
@@ -97,6 +101,19 @@ std::expected<void, Stop> write_closing_screen(Console& console,
         return written;
     }
     return console.write_line(report_request_line(settings.support_contact));
+}
+
+// No known path throws; should one (memory exhausted), the run still ends with a report and the
+// status of a stop rather than an abort.
+int report_unexpected(std::string_view what) noexcept
+{
+    try {
+        Console console;
+        (void)console.write_error_line(std::string("Error inesperado: ") + std::string(what));
+    } catch (...) {
+        // Out of memory even for the report: the exit status alone tells.
+    }
+    return k_stop_exit_status;
 }
 
 } // namespace
@@ -143,20 +160,27 @@ std::expected<void, Stop> run(Console& console, const Settings& settings)
         return written;
     }
     // All work is done by now: a failing final read ends the run as its end of input would.
-    (void)console.read_line();
+    (void)console.skip_line();
     return {};
 }
 
 int run_program()
 {
-    Console console;
-    const Settings settings = load_settings();
-    if (auto outcome = run(console, settings); !outcome) {
-        // Nothing is left to report a failure of this last write to.
-        (void)console.write_error_line(fatal_report(outcome.error()));
-        return k_stop_exit_status;
+    harden_process();
+    try {
+        Console console;
+        const Settings settings = load_settings();
+        if (auto outcome = run(console, settings); !outcome) {
+            // Nothing is left to report a failure of this last write to.
+            (void)console.write_error_line(fatal_report(outcome.error()));
+            return k_stop_exit_status;
+        }
+        return 0;
+    } catch (const std::exception& exception) {
+        return report_unexpected(exception.what());
+    } catch (...) {
+        return report_unexpected("unknown exception");
     }
-    return 0;
 }
 
 } // namespace inventario

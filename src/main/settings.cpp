@@ -41,6 +41,33 @@ void apply_line(std::string_view line, Settings& settings)
     }
 }
 
+// The 16-bit units of UTF-16 bytes, in the byte order given, when every surrogate is paired.
+std::expected<std::u16string, Failure> utf16_units(std::string_view bytes, bool big_endian)
+{
+    if (bytes.size() % 2 != 0) {
+        return std::unexpected(
+            Failure{FailureKind::invalid_data, 0, "UTF-16 text with an odd number of bytes"});
+    }
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto first = static_cast<unsigned char>(bytes[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        units[i] =
+            static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+        const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+        if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (high || low) {
+            return std::unexpected(
+                Failure{FailureKind::invalid_data, 0, "UTF-16 text with an unpaired surrogate"});
+        }
+    }
+    return units;
+}
+
 void override_with(std::optional<std::string>& setting, const std::optional<std::string>& variable)
 {
     if (variable && !variable->empty()) {
@@ -49,6 +76,27 @@ void override_with(std::optional<std::string>& setting, const std::optional<std:
 }
 
 } // namespace
+
+std::expected<std::string, Failure> settings_file_text(std::string_view bytes)
+{
+    std::string text;
+    const bool little_endian = bytes.starts_with("\xFF\xFE");
+    if (little_endian || bytes.starts_with("\xFE\xFF")) {
+        auto units = utf16_units(bytes.substr(2), !little_endian);
+        if (!units) {
+            return std::unexpected(std::move(units.error()));
+        }
+        text = from_utf16(*units);
+    } else {
+        text.assign(bytes);
+    }
+    // Text has no NUL; a file with them is binary, or UTF-16 that lost its byte-order mark.
+    if (text.find('\0') != std::string::npos) {
+        return std::unexpected(
+            Failure{FailureKind::invalid_data, 0, "not a text file: it holds NUL bytes"});
+    }
+    return text;
+}
 
 Settings parse_settings_file(std::string_view text)
 {
@@ -76,13 +124,35 @@ Settings override_from_environment(Settings from_file,
     return from_file;
 }
 
+Settings read_settings_file(const std::filesystem::path& path)
+{
+    const auto failed = [&path](const Failure& failure) {
+        const std::u8string name = path.u8string();
+        std::string text = "cannot read ";
+        text.append(name.begin(), name.end());
+        text += ": ";
+        text += describe(failure);
+        Settings none;
+        none.file_failure = std::move(text);
+        return none;
+    };
+    const auto bytes = read_whole_file(path);
+    if (!bytes) {
+        // An absent file is no failure: the environment may hold every setting.
+        return bytes.error().kind == FailureKind::not_found ? Settings{} : failed(bytes.error());
+    }
+    const auto text = settings_file_text(*bytes);
+    if (!text) {
+        return failed(text.error());
+    }
+    return parse_settings_file(*text);
+}
+
 Settings load_settings()
 {
     Settings from_file;
     if (const auto folder = own_executable_folder()) {
-        if (const auto text = read_whole_file(*folder / k_settings_file_name)) {
-            from_file = parse_settings_file(*text);
-        }
+        from_file = read_settings_file(*folder / k_settings_file_name);
     }
     return override_from_environment(std::move(from_file),
                                      environment_variable(k_database_url_variable),

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "inventory/os_error.h"
+
 namespace inventario {
 
 namespace {
@@ -28,13 +30,21 @@ private:
     int fd_;
 };
 
+Failure os_failure(int code)
+{
+    if (code == ENOENT) {
+        return Failure{FailureKind::not_found, 0, "file not found"};
+    }
+    return Failure{FailureKind::os_error, code, os_error_text(code)};
+}
+
 } // namespace
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path)
+std::expected<std::string, Failure> read_whole_file(const std::filesystem::path& path)
 {
     const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.get() < 0) {
-        return std::nullopt;
+        return std::unexpected(os_failure(errno));
     }
     std::string text;
     std::array<char, 16 * 1024> chunk;
@@ -44,7 +54,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path)
             if (errno == EINTR) {
                 continue;
             }
-            return std::nullopt;
+            return std::unexpected(os_failure(errno));
         }
         text.append(chunk.data(), static_cast<std::size_t>(got));
     }

@@ -5,16 +5,30 @@
 #include <array>
 #include <memory>
 
+#include "inventory/os_error.h"
 #include "inventory/text.h"
 
 namespace inventario {
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path)
+namespace {
+
+Failure last_os_failure()
+{
+    const int code = last_os_error();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+        return Failure{FailureKind::not_found, 0, "file not found"};
+    }
+    return Failure{FailureKind::os_error, code, os_error_text(code)};
+}
+
+} // namespace
+
+std::expected<std::string, Failure> read_whole_file(const std::filesystem::path& path)
 {
     const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        return std::unexpected(last_os_failure());
     }
     const std::unique_ptr<void, decltype(&CloseHandle)> file{opened, &CloseHandle};
     std::string text;
@@ -25,7 +39,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path)
         text.append(chunk.data(), got);
     }
     if (!ok) {
-        return std::nullopt;
+        return std::unexpected(last_os_failure());
     }
     return text;
 }

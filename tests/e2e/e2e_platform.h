@@ -13,4 +13,11 @@ void set_environment_variable(const std::string& name, const std::optional<std::
 // The operating system's error code of a refused TCP connection.
 int connection_refused_code();
 
+// The operating system's error code of reading a folder as a file.
+int folder_read_error_code();
+
+// Whether with_stdin can start the program with the POSIX process settings (ignored SIGCHLD, a
+// memory limit, endless input from a pipe).
+bool posix_process_options();
+
 } // namespace inventario::e2e

@@ -19,4 +19,14 @@ int connection_refused_code()
     return ECONNREFUSED;
 }
 
+int folder_read_error_code()
+{
+    return EISDIR;
+}
+
+bool posix_process_options()
+{
+    return true;
+}
+
 } // namespace inventario::e2e

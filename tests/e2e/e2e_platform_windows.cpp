@@ -19,4 +19,14 @@ int connection_refused_code()
     return WSAECONNREFUSED;
 }
 
+int folder_read_error_code()
+{
+    return ERROR_ACCESS_DENIED;
+}
+
+bool posix_process_options()
+{
+    return false;
+}
+
 } // namespace inventario::e2e

@@ -18,6 +18,7 @@
 #include "inventory/text.h"
 #include "inventory/value_lines.h"
 #include "main/closing_screen.h"
+#include "main/console.h"
 #include "system_message.h"
 #include "test_server.h"
 
@@ -27,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TestServer;
 using Row = std::vector<std::string>;
+using namespace std::string_literals;
 
 // Paths of the built programs; under Wine "/..." is a folder of drive Z:.
 fs::path built(const char* path)
@@ -171,7 +173,8 @@ protected:
     // Runs the program with these bytes as its standard input (nullopt: without one). The
     // password never appears in what the test shows: the program must not write it anyway.
     CapturedOutput run_program(std::optional<std::string_view> input,
-                               std::string_view output_mode = "inherit")
+                               std::string_view output_mode = "inherit",
+                               const std::vector<std::string>& options = {})
     {
         std::string input_argument = "-";
         if (input) {
@@ -179,9 +182,10 @@ protected:
             write_file(input_file, *input);
             input_argument = input_file.string();
         }
-        auto captured =
-            run_captured(built(WITH_STDIN_EXE), "with_stdin",
-                         {input_argument, std::string(output_mode), program_path.string()});
+        std::vector<std::string> arguments{input_argument, std::string(output_mode),
+                                           program_path.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        auto captured = run_captured(built(WITH_STDIN_EXE), "with_stdin", arguments);
         if (!captured) {
             ADD_FAILURE() << "the program could not be run: " << describe(captured.error());
             return {};
@@ -405,6 +409,178 @@ TEST_F(EndToEnd, AMissingStandardOutputDropsItsTextAndTheRunGoesOn)
     const CapturedOutput result = run_program("Ana\n", "none");
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+}
+
+TEST_F(EndToEnd, ControlCharactersFromOutsideAreShownReplacedAndStoredUnchanged)
+{
+    // A server that answers in the real one's place, with a fake thanks line in its refusal.
+    write_settings("database_url = mysql://u:secret@127.0.0.1:" +
+                   std::to_string(testing::scripted_port("hostile_error")) +
+                   "/db\nsupport_contact = soporte@example.org\n");
+    const CapturedOutput refused = run_program("Ana\n");
+    EXPECT_EQ(refused.exit_status, 0);
+    EXPECT_EQ(refused.standard_output, failure_output("soporte@example.org"));
+    EXPECT_EQ(refused.standard_error,
+              "Error enviando información: ServerError { ERROR 1045 (28000): "
+              "\uFFFD[2J\uFFFD[HAccess denied\uFFFD\uFFFDGracias! Ya puedes cerrar la ventana"
+              "\uFFFD\uFFFD31m\uFFFD }\n");
+
+    // wmic lines: quoted in a capacity message, and stored as they came.
+    write_settings("database_url = " + good_url() + "\nsupport_contact = soporte@example.org\n");
+    write_wmic_output("computersystem.model", "Model\r\r\nLatitude\x1b[2J\x07 7490\r\r\n");
+    write_wmic_output("diskdrive.size", "Size\r\r\n500107862016\r\r\n1\x1b[31m\x7f\xc2\x9b"
+                                        "2\r\r\n1000204886016\r\r\n");
+    const CapturedOutput stored = run_program("Ana\n");
+    EXPECT_EQ(stored.exit_status, 0);
+    EXPECT_EQ(stored.standard_output,
+              success_output("No se puede convertir 1\uFFFD[31m\uFFFD\uFFFD2 en un entero.\n"));
+    EXPECT_EQ(stored.standard_error, "");
+    Row row = expected_row("Ana");
+    row[5] = "Latitude\x1b[2J\x07 7490";
+    EXPECT_EQ(stored_rows(), std::vector<Row>{row});
+}
+
+TEST_F(EndToEnd, ANameLineBeyondTheBoundStopsWithoutContactingTheDatabase)
+{
+    const std::string bound_report =
+        "Error al leer la entrada del usuario: invalid data: a line of "
+        "standard input is longer than " +
+        std::to_string(k_max_input_line) + " bytes\n";
+    struct Case {
+        const char* name;
+        std::string input;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"a line of the bound, line feed included",
+         std::string(k_max_input_line - 4, ' ') + "Ana\nfin\n", true},
+        {"one byte more", std::string(k_max_input_line - 3, ' ') + "Ana\nfin\n", false},
+        {"twice the bound without a line feed", std::string(2 * k_max_input_line, 'a'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clear_devices(server);
+        const long long before = connections_so_far();
+        const CapturedOutput result = run_program(c.input);
+        if (c.stored) {
+            EXPECT_EQ(result.exit_status, 0);
+            EXPECT_EQ(result.standard_output, success_output());
+            EXPECT_EQ(result.standard_error, "");
+            EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+        } else {
+            EXPECT_EQ(connections_so_far(), before + 1); // the counting query itself
+            EXPECT_EQ(result.exit_status, 101);
+            EXPECT_EQ(result.standard_output, k_prompt);
+            EXPECT_EQ(result.standard_error, bound_report);
+            EXPECT_EQ(stored_rows(), std::vector<Row>{});
+        }
+    }
+}
+
+TEST_F(EndToEnd, TheFinalWaitReadsAnEndlessLineInBoundedMemory)
+{
+    if (!e2e::posix_process_options()) {
+        GTEST_SKIP() << "needs a memory limit for the program";
+    }
+    // 512 MiB before the line feed, in a 256 MiB address space: only a reader that drops what it
+    // has read gets to the line feed.
+    const CapturedOutput result =
+        run_program("Ana\n", "inherit", {"memory-limit=268435456", "then-bytes=536870912"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, success_output());
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+}
+
+TEST_F(EndToEnd, AnIgnoredSigchldDoesNotStopTheQueries)
+{
+    if (!e2e::posix_process_options()) {
+        GTEST_SKIP() << "no signal dispositions on this platform";
+    }
+    const CapturedOutput result = run_program("Ana\n", "inherit", {"ignore-sigchld"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, success_output());
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+}
+
+TEST_F(EndToEnd, ACrashLeavesNoCoreFile)
+{
+    if (!e2e::posix_process_options()) {
+        GTEST_SKIP() << "core files are a POSIX matter";
+    }
+    const fs::path cores = work / "cores";
+    fs::create_directories(cores);
+    const CapturedOutput result =
+        run_program(std::nullopt, "inherit", {"core-dump-in=" + cores.string()});
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    if (result.standard_output.find("control: core dumped\n") == std::string::npos) {
+        GTEST_SKIP() << "this system writes no core file here: " << result.standard_output;
+    }
+    EXPECT_EQ(result.standard_output, "control: core dumped\nprogram: no core\n");
+    EXPECT_EQ(stored_rows(), std::vector<Row>{});
+}
+
+std::string utf16be_with_bom(std::string_view ascii)
+{
+    std::string bytes = "\xFE\xFF";
+    for (char c : ascii) {
+        bytes += '\0';
+        bytes += c;
+    }
+    return bytes;
+}
+
+TEST_F(EndToEnd, ASettingsFileIsReadInTheFormsNotepadSavesOrNamedWhenItCannotBe)
+{
+    const std::string settings =
+        "database_url = " + good_url() + "\r\nsupport_contact = soporte@example.org\r\n";
+    const std::u8string file_name = (app / "inventario.ini").u8string();
+    const std::string cannot_read = "Error enviando información: UrlError { cannot read " +
+                                    std::string(file_name.begin(), file_name.end()) + ": ";
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes; // nullopt: a folder of that name
+        std::string error;                // empty: the row is stored
+    };
+    const Case cases[] = {
+        {"UTF-16LE with byte-order mark", utf16le_with_bom(settings), ""},
+        {"UTF-16BE with byte-order mark", utf16be_with_bom(settings), ""},
+        {"a folder", std::nullopt,
+         "os error " + std::to_string(e2e::folder_read_error_code()) + ": " +
+             os_error_text(e2e::folder_read_error_code())},
+        {"NUL bytes", "database_url = x\0y\n"s,
+         "invalid data: not a text file: it holds NUL bytes"},
+        {"UTF-16LE cut in the middle of a unit", utf16le_with_bom(settings) + "x",
+         "invalid data: UTF-16 text with an odd number of bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clear_devices(server);
+        fs::remove_all(app / "inventario.ini");
+        if (c.bytes) {
+            write_settings(*c.bytes);
+        } else {
+            fs::create_directory(app / "inventario.ini");
+        }
+        const CapturedOutput result = run_program("Ana\n");
+        EXPECT_EQ(result.exit_status, 0);
+        if (c.error.empty()) {
+            EXPECT_EQ(result.standard_output, success_output());
+            EXPECT_EQ(result.standard_error, "");
+            EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+        } else {
+            EXPECT_EQ(result.standard_output, failure_output("TU EQUIPO DE SOPORTE"));
+            EXPECT_EQ(result.standard_error, cannot_read + c.error + " }\n");
+            EXPECT_EQ(stored_rows(), std::vector<Row>{});
+        }
+    }
+    // The environment still supplies what an unreadable file cannot.
+    e2e::set_environment_variable("INVENTARIO_DATABASE_URL", good_url());
+    const CapturedOutput overridden = run_program("Ana\n");
+    EXPECT_EQ(overridden.exit_status, 0);
+    EXPECT_EQ(overridden.standard_output, success_output());
     EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
 }
 

@@ -34,8 +34,14 @@ std::wstring wide(const std::string& utf8)
 
 } // namespace
 
-int run(const std::string& program, const std::string& input_file, OutputMode mode)
+int run(const std::string& program, const std::string& input_file, OutputMode mode,
+        const Options& options)
 {
+    if (options.ignore_sigchld || options.memory_limit != 0 || options.endless_bytes != 0 ||
+        !options.core_dump_folder.empty()) {
+        std::fputs("with_stdin: option not available on Windows\n", stderr);
+        return 125;
+    }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle input;
     if (input_file != "-") {

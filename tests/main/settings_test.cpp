@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -66,7 +68,7 @@ TEST(ParseSettingsFile, ReadsKeysValuesAndSkipsWhatIsNoSetting)
 
 TEST(OverrideFromEnvironment, AVariableThatIsSetAndNotEmptyReplacesTheFileValue)
 {
-    const Settings file{"mysql://file/db", "file@example.org"};
+    const Settings file{"mysql://file/db", "file@example.org", std::nullopt};
     struct Case {
         const char* name;
         Setting url_variable;
@@ -92,6 +94,128 @@ TEST(OverrideFromEnvironment, AVariableThatIsSetAndNotEmptyReplacesTheFileValue)
         override_from_environment(Settings{}, "mysql://env/db", std::nullopt);
     EXPECT_EQ(from_nothing.database_url, "mysql://env/db");
     EXPECT_EQ(from_nothing.support_contact, std::nullopt);
+}
+
+std::string utf16(std::u16string_view text, bool big_endian)
+{
+    std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += big_endian ? high : low;
+        bytes += big_endian ? low : high;
+    }
+    return bytes;
+}
+
+TEST(SettingsFileText, DecodesUtf8AndUtf16AndRefusesWhatIsNoText)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> text; // nullopt: invalid_data with this message
+        std::string message;
+    };
+    const Case cases[] = {
+        {"UTF-8 as it is, byte-order mark included", "\xEF\xBB\xBFx = ñ\n", "\xEF\xBB\xBFx = ñ\n",
+         ""},
+        {"UTF-8 that is not well-formed stays for the line rule", "x = \xF1\n", "x = \xF1\n", ""},
+        {"UTF-16LE after its mark", utf16(u"x = ñ😀\r\n", false), "x = ñ😀\r\n", ""},
+        {"UTF-16BE after its mark", utf16(u"x = ñ😀\r\n", true), "x = ñ😀\r\n", ""},
+        {"UTF-16 mark alone", "\xFF\xFE", "", ""},
+        {"UTF-16 with an odd byte", utf16(u"x=1", false) + "x", std::nullopt,
+         "UTF-16 text with an odd number of bytes"},
+        {"UTF-16 with a lone high surrogate", utf16(u"x=\xD83D", false), std::nullopt,
+         "UTF-16 text with an unpaired surrogate"},
+        {"UTF-16 with a lone low surrogate", utf16(u"\xDE00x=1", true), std::nullopt,
+         "UTF-16 text with an unpaired surrogate"},
+        {"NUL bytes", "database_url = a\0b\n"s, std::nullopt,
+         "not a text file: it holds NUL bytes"},
+        {"UTF-16 without its mark",
+         "x\0=\0"s
+         "1\0"s,
+         std::nullopt, "not a text file: it holds NUL bytes"},
+        {"UTF-16 holding a NUL", utf16(u"x=\0"s, false), std::nullopt,
+         "not a text file: it holds NUL bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = settings_file_text(c.bytes);
+        if (c.text) {
+            ASSERT_TRUE(text) << text.error().message;
+            EXPECT_EQ(*text, *c.text);
+        } else {
+            ASSERT_FALSE(text) << *text;
+            EXPECT_EQ(text.error().kind, FailureKind::invalid_data);
+            EXPECT_EQ(text.error().message, c.message);
+        }
+    }
+}
+
+class ReadSettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::path(::testing::TempDir()) / "inventario_settings" / info->name();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        file = folder / "inventario.ini";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void write(std::string_view bytes)
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.flush());
+    }
+
+    std::string file_name() const
+    {
+        const std::u8string name = file.u8string();
+        return std::string(name.begin(), name.end());
+    }
+
+    std::filesystem::path folder;
+    std::filesystem::path file;
+};
+
+TEST_F(ReadSettingsFile, AnAbsentFileGivesNothingAndNoFailure)
+{
+    const Settings settings = read_settings_file(file);
+    EXPECT_EQ(settings.database_url, std::nullopt);
+    EXPECT_EQ(settings.support_contact, std::nullopt);
+    EXPECT_EQ(settings.file_failure, std::nullopt);
+}
+
+TEST_F(ReadSettingsFile, AUtf16FileGivesItsSettings)
+{
+    write(utf16(u"database_url = mysql://u:contraseña@h/db\r\nsupport_contact = a@b\r\n", false));
+    const Settings settings = read_settings_file(file);
+    EXPECT_EQ(settings.database_url, "mysql://u:contraseña@h/db");
+    EXPECT_EQ(settings.support_contact, "a@b");
+    EXPECT_EQ(settings.file_failure, std::nullopt);
+}
+
+TEST_F(ReadSettingsFile, AFileThatCannotBeReadOrIsNoTextGivesNothingButItsFailure)
+{
+    using namespace std::string_literals;
+    write("support_contact = a@b\ndatabase_url = \0\n"s);
+    Settings settings = read_settings_file(file);
+    EXPECT_EQ(settings.database_url, std::nullopt);
+    EXPECT_EQ(settings.support_contact, std::nullopt);
+    EXPECT_EQ(settings.file_failure,
+              "cannot read " + file_name() + ": invalid data: not a text file: it holds NUL bytes");
+
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    settings = read_settings_file(file);
+    EXPECT_EQ(settings.database_url, std::nullopt);
+    ASSERT_TRUE(settings.file_failure);
+    EXPECT_TRUE(settings.file_failure->starts_with("cannot read " + file_name() + ": os error "))
+        << *settings.file_failure;
 }
 
 } // namespace

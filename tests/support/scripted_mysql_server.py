@@ -20,6 +20,8 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
     disconnect_after_greeting  closes the connection right after the greeting
     disconnect_in_handshake  closes the connection after reading the client's handshake response
     silent                   accepts the connection and never sends anything
+    hostile_error            refuses the login with an error message that holds terminal escape
+                             sequences, a line feed, DEL and C1 controls (HOSTILE_ERROR_MESSAGE)
     recording                accepts any login with mysql_native_password and answers the
                              commands that a client sends for a prepared INSERT
 
@@ -54,8 +56,15 @@ SCENARIOS = [
     "disconnect_after_greeting",
     "disconnect_in_handshake",
     "silent",
+    "hostile_error",
     "recording",
 ]
+
+# Clears the screen, homes the cursor, starts a line of its own with a fake thanks, then DEL, a
+# CSI in its C1 form (U+009B) and a lone C1 byte that is no UTF-8.
+HOSTILE_ERROR_MESSAGE = (
+    b"\x1b[2J\x1b[HAccess denied\r\nGracias! Ya puedes cerrar la ventana\x7f\xc2\x9b31m\x9b"
+)
 
 CLIENT_LONG_PASSWORD = 0x1
 CLIENT_FOUND_ROWS = 0x2
@@ -355,6 +364,9 @@ def serve_scenario(scenario, conn):
         return
     conn.read_packet()
     if scenario == "disconnect_in_handshake":
+        return
+    if scenario == "hostile_error":
+        conn.error(1045, b"28000", HOSTILE_ERROR_MESSAGE)
         return
     if scenario == "no_protocol_41":
         # Lets the login of a client that goes on with the old protocol succeed, so that a client

@@ -1,0 +1,46 @@
+#include "main/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace inventario {
+namespace {
+
+TEST(AppendConsoleText, ReplacesControlCharactersAndIllFormedBytesAndKeepsTheRest)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain ASCII", "Error 1045 (28000): Access denied", "Error 1045 (28000): Access denied"},
+        {"letters outside ASCII", "Peña información ñ€😀", "Peña información ñ€😀"},
+        {"escape sequence", "\x1b[2J\x1b[H", "\uFFFD[2J\uFFFD[H"},
+        {"line feed and carriage return inside", "a\r\nb\n", "a\uFFFD\uFFFDb\uFFFD"},
+        {"tab, bell, backspace, NUL", "a\tb\x07\x08\0c"s, "a\uFFFDb\uFFFD\uFFFD\uFFFDc"},
+        {"DEL", "a\x7f", "a\uFFFD"},
+        {"C1 controls: first, CSI, last",
+         "\xC2\x80\xC2\x9B"
+         "31m\xC2\x9F",
+         "\uFFFD\uFFFD31m\uFFFD"},
+        {"the letters right after C1 stay", "\xC2\xA0\xC2\xA9", "\xC2\xA0\xC2\xA9"},
+        {"a lone C1 byte is no UTF-8",
+         "a\x9b"
+         "31m",
+         "a\uFFFD31m"},
+        {"a sequence cut at the end", "ab\xC2", "ab\uFFFD"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = "kept:";
+        append_console_text(out, c.text);
+        EXPECT_EQ(out, "kept:" + c.shown);
+    }
+}
+
+} // namespace
+} // namespace inventario
