@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <system_error>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -416,9 +417,7 @@ Facts memory_capacities(const FactSources& sources)
     return facts;
 }
 
-} // namespace
-
-std::expected<Facts, std::string> read_facts(Fact fact, const FactSources& sources)
+std::expected<Facts, std::string> read_linux_facts(Fact fact, const FactSources& sources)
 {
     const std::string dmi = sources.root + "/sys/class/dmi/id/";
     switch (fact) {
@@ -440,6 +439,18 @@ std::expected<Facts, std::string> read_facts(Fact fact, const FactSources& sourc
         return memory_capacities(sources);
     }
     return std::unexpected{std::string{"unknown fact"}};
+}
+
+} // namespace
+
+// Files and the kernel answer at once, so the time limit plays no part here.
+std::expected<Facts, FactsError> read_facts(Fact fact, const FactSources& sources)
+{
+    auto facts = read_linux_facts(fact, sources);
+    if (!facts) {
+        return std::unexpected{FactsError{FactsFailure::unreadable, std::move(facts.error())}};
+    }
+    return std::move(*facts);
 }
 
 } // namespace wmic_provider
