@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ enum class Fact {
     memory_capacity,
 };
 
+inline constexpr std::chrono::milliseconds k_default_time_limit{20'000};
+
 // Where the facts come from besides the operating system's own interfaces.
 struct FactSources {
     // Prefixed to every file path read on Linux, so tests can point at a fixture tree; when set,
@@ -25,6 +28,9 @@ struct FactSources {
     std::string root;
     // The user who ran the provider through sudo (SUDO_USER); empty when not set.
     std::string sudo_user;
+    // How long WMI may take to connect and answer one query on Windows: a hung WMI service must
+    // not hang the run that waits for us.
+    std::chrono::milliseconds time_limit{k_default_time_limit};
 };
 
 // One query's answer: a value per instance in output order, and a note for standard error when
@@ -34,8 +40,21 @@ struct Facts {
     std::string notice;
 };
 
-// The fact of every instance of its class, as text the way wmic shows it; an error text when the
-// facts cannot be read.
-std::expected<Facts, std::string> read_facts(Fact fact, const FactSources& sources);
+// Why a query has no answer.
+enum class FactsFailure {
+    unreadable,
+    // The time limit passed before the instances were all known.
+    timed_out,
+};
+
+// A failure and its one-line text.
+struct FactsError {
+    FactsFailure failure;
+    std::string message;
+};
+
+// The fact of every instance of its class, as text the way wmic shows it; an error when the facts
+// cannot be read or do not come within the time limit.
+std::expected<Facts, FactsError> read_facts(Fact fact, const FactSources& sources);
 
 } // namespace wmic_provider

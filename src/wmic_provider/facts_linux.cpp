@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <system_error>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -312,20 +313,102 @@ std::expected<Facts, std::string> disk_sizes(const FactSources& sources)
     return facts;
 }
 
+std::optional<std::uint64_t> parse_hexadecimal(std::string_view text)
+{
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The memory that the kernel has online, in bytes: the memory blocks of /sys/devices/system/memory
+// (the block size times the blocks online), which count the installed memory but for the holes
+// of the firmware; else MemTotal of /proc/meminfo, which is less by what the kernel keeps.
+// The path it came from, or why neither could be read.
+std::expected<std::pair<std::uint64_t, std::string>, std::string>
+machine_memory(const FactSources& sources)
+{
+    const std::string blocks = sources.root + "/sys/devices/system/memory";
+    if (const auto block_size = read_value(blocks + "/block_size_bytes")) {
+        const std::unique_ptr<DIR, DirCloser> dir{::opendir(blocks.c_str())};
+        const auto size = parse_hexadecimal(*block_size);
+        std::uint64_t online = 0;
+        while (dir && size && *size != 0) {
+            const dirent* item = ::readdir(dir.get());
+            if (item == nullptr) {
+                break;
+            }
+            const std::string_view name = item->d_name;
+            if (name.starts_with("memory") && parse_decimal(name.substr(6)) &&
+                read_value(blocks + "/" + std::string{name} + "/online").value_or("") == "1") {
+                ++online;
+            }
+        }
+        if (online != 0) {
+            return std::pair{online * *size, blocks};
+        }
+    }
+    const std::string meminfo = sources.root + "/proc/meminfo";
+    const auto text = read_file(meminfo);
+    if (!text) {
+        return std::unexpected{unreadable(meminfo, text.error())};
+    }
+    // "MemTotal:       16318412 kB"
+    for (std::string_view rest = *text; !rest.empty();) {
+        const auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!line.starts_with("MemTotal:")) {
+            continue;
+        }
+        line = trim_ascii(line.substr(9));
+        if (!line.ends_with(" kB")) {
+            break;
+        }
+        const auto kib = parse_decimal(trim_ascii(line.substr(0, line.size() - 3)));
+        if (!kib || *kib > UINT64_MAX / 1024) {
+            break;
+        }
+        return std::pair{*kib * 1024, meminfo};
+    }
+    return std::unexpected{"no MemTotal in kB in " + meminfo};
+}
+
+// Without a memory device from the SMBIOS table (none listed, a table that is missing, that only
+// root may read, or that is broken) the row would say 0 B: the machine's memory stands in for
+// the chips as one value, and standard error says so.
+Facts machine_memory_instead(const FactSources& sources, const std::string& why)
+{
+    const auto memory = machine_memory(sources);
+    if (!memory) {
+        return Facts{{},
+                     "no memory devices listed: " + why +
+                         "; nor the machine's memory: " + memory.error()};
+    }
+    return Facts{{std::to_string(memory->first)},
+                 "no memory devices listed: " + why +
+                     "; one value instead, the machine's memory from " + memory->second};
+}
+
 Facts memory_capacities(const FactSources& sources)
 {
     const std::string path = sources.root + "/sys/firmware/dmi/tables/DMI";
     const auto table = read_file(path);
     if (!table) {
-        std::string notice = "no memory devices listed: " + unreadable(path, table.error());
+        std::string why = unreadable(path, table.error());
         if (table.error() == EACCES) {
-            notice += " (the SMBIOS table needs root)";
+            why += " (the SMBIOS table needs root)";
         }
-        return Facts{{}, notice};
+        return machine_memory_instead(sources, why);
     }
     const auto sizes = memory_device_sizes(std::as_bytes(std::span{*table}));
     if (!sizes) {
-        return Facts{{}, "no memory devices listed: " + path + ": " + describe(sizes.error())};
+        return machine_memory_instead(sources, path + ": " + describe(sizes.error()));
+    }
+    if (sizes->empty()) {
+        return machine_memory_instead(sources, "no memory device in " + path);
     }
     Facts facts;
     for (const std::uint64_t size : *sizes) {
@@ -334,9 +417,7 @@ Facts memory_capacities(const FactSources& sources)
     return facts;
 }
 
-} // namespace
-
-std::expected<Facts, std::string> read_facts(Fact fact, const FactSources& sources)
+std::expected<Facts, std::string> read_linux_facts(Fact fact, const FactSources& sources)
 {
     const std::string dmi = sources.root + "/sys/class/dmi/id/";
     switch (fact) {
@@ -358,6 +439,18 @@ std::expected<Facts, std::string> read_facts(Fact fact, const FactSources& sourc
         return memory_capacities(sources);
     }
     return std::unexpected{std::string{"unknown fact"}};
+}
+
+} // namespace
+
+// Files and the kernel answer at once, so the time limit plays no part here.
+std::expected<Facts, FactsError> read_facts(Fact fact, const FactSources& sources)
+{
+    auto facts = read_linux_facts(fact, sources);
+    if (!facts) {
+        return std::unexpected{FactsError{FactsFailure::unreadable, std::move(facts.error())}};
+    }
+    return std::move(*facts);
 }
 
 } // namespace wmic_provider

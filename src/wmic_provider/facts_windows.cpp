@@ -1,5 +1,7 @@
 #include "wmic_provider/facts.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <utility>
 
@@ -12,6 +14,7 @@
 
 #include "wmic_provider/kernel_text.h"
 #include "wmic_provider/wide.h"
+#include "wmic_provider/wmi_windows.h"
 
 namespace wmic_provider {
 
@@ -176,72 +179,73 @@ std::expected<std::string, std::string> variant_text(VARIANT& value)
     return utf8_from_wide({converted.get()->bstrVal, ::SysStringLen(converted.get()->bstrVal)});
 }
 
-std::expected<std::vector<std::string>, std::string> query_wmi(const WmiProperty& wanted)
+FactsError unreadable(std::string message)
+{
+    return FactsError{FactsFailure::unreadable, std::move(message)};
+}
+
+FactsError unreadable(std::string_view what, HRESULT result)
+{
+    return unreadable(failure(what, result));
+}
+
+bool passed(const WmiDeadline& deadline)
+{
+    return std::chrono::steady_clock::now() >= deadline.at;
+}
+
+std::expected<std::vector<std::string>, FactsError> query_wmi(const WmiProperty& wanted,
+                                                              const WmiDeadline& deadline)
 {
     const ComApartment apartment;
     if (FAILED(apartment.result())) {
-        return std::unexpected{failure("CoInitializeEx", apartment.result())};
+        return std::unexpected{unreadable("CoInitializeEx", apartment.result())};
     }
     // Already set by a host that embeds us is fine; WMI only needs impersonation to be allowed.
     const HRESULT security =
         ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
                                RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
     if (FAILED(security) && security != RPC_E_TOO_LATE) {
-        return std::unexpected{failure("CoInitializeSecurity", security)};
+        return std::unexpected{unreadable("CoInitializeSecurity", security)};
     }
     ComPtr<IWbemLocator> locator;
     HRESULT result = ::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER,
                                         IID_IWbemLocator, reinterpret_cast<void**>(locator.out()));
     if (FAILED(result)) {
-        return std::unexpected{failure("cannot create the WMI locator", result)};
+        return std::unexpected{unreadable("cannot create the WMI locator", result)};
     }
     ComPtr<IWbemServices> services;
     const Bstr name_space{L"ROOT\\CIMV2"};
-    result = locator->ConnectServer(name_space.get(), nullptr, nullptr, nullptr, 0, nullptr,
-                                    nullptr, services.out());
+    // ConnectServer takes no timeout; this flag makes WMI give up after its own two minutes
+    // instead of never. Past our deadline by then, the query is not started.
+    result =
+        locator->ConnectServer(name_space.get(), nullptr, nullptr, nullptr,
+                               WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr, services.out());
     if (FAILED(result)) {
-        return std::unexpected{failure("cannot connect to WMI ROOT\\CIMV2", result)};
+        return std::unexpected{unreadable("cannot connect to WMI ROOT\\CIMV2", result)};
+    }
+    if (passed(deadline)) {
+        return std::unexpected{timed_out(wanted.class_name, deadline)};
     }
     result = ::CoSetProxyBlanket(services.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
                                  RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
                                  EOAC_NONE);
     if (FAILED(result)) {
-        return std::unexpected{failure("CoSetProxyBlanket", result)};
+        return std::unexpected{unreadable("CoSetProxyBlanket", result)};
     }
     const std::wstring text =
         std::wstring{L"SELECT "} + wanted.property + L" FROM " + wanted.class_name;
     const Bstr language{L"WQL"};
     const Bstr query{text.c_str()};
     ComPtr<IEnumWbemClassObject> instances;
+    // Semi-synchronous: ExecQuery returns at once and each Next waits only as long as it is told.
     result = services->ExecQuery(language.get(), query.get(),
                                  WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
                                  instances.out());
-    const std::string query_text = utf8_from_wide(text);
     if (FAILED(result)) {
-        return std::unexpected{failure(query_text, result)};
+        return std::unexpected{unreadable(utf8_from_wide(text), result)};
     }
-    std::vector<std::string> values;
-    for (;;) {
-        ComPtr<IWbemClassObject> instance;
-        ULONG returned = 0;
-        result = instances->Next(static_cast<LONG>(WBEM_INFINITE), 1, instance.out(), &returned);
-        if (FAILED(result)) {
-            return std::unexpected{failure(query_text, result)};
-        }
-        if (returned == 0) {
-            return values;
-        }
-        Variant value;
-        result = instance->Get(wanted.property, 0, value.get(), nullptr, nullptr);
-        if (FAILED(result)) {
-            return std::unexpected{failure(query_text, result)};
-        }
-        auto shown = variant_text(*value.get());
-        if (!shown) {
-            return std::unexpected{std::move(shown.error())};
-        }
-        values.push_back(std::move(*shown));
-    }
+    return collect_values(*instances.get(), wanted.class_name, wanted.property, deadline);
 }
 
 // DOMAIN\user of the session that runs us.
@@ -257,9 +261,66 @@ std::expected<std::string, std::string> session_user()
 
 } // namespace
 
-std::expected<Facts, std::string> read_facts(Fact fact, const FactSources&)
+WmiDeadline deadline_from_now(std::chrono::milliseconds limit)
 {
-    auto values = query_wmi(wmi_property(fact));
+    return {std::chrono::steady_clock::now() + limit, limit};
+}
+
+FactsError timed_out(const wchar_t* class_name, const WmiDeadline& deadline)
+{
+    const auto milliseconds = deadline.limit.count();
+    const std::string limit = milliseconds % 1000 == 0 && milliseconds != 0
+                                  ? std::to_string(milliseconds / 1000) + " s"
+                                  : std::to_string(milliseconds) + " ms";
+    return FactsError{FactsFailure::timed_out,
+                      utf8_from_wide(class_name) + " did not answer within " + limit};
+}
+
+std::expected<std::vector<std::string>, FactsError> collect_values(IEnumWbemClassObject& instances,
+                                                                   const wchar_t* class_name,
+                                                                   const wchar_t* property,
+                                                                   const WmiDeadline& deadline)
+{
+    const std::string query_text =
+        "SELECT " + utf8_from_wide(property) + " FROM " + utf8_from_wide(class_name);
+    std::vector<std::string> values;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline.at - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return std::unexpected{timed_out(class_name, deadline)};
+        }
+        ComPtr<IWbemClassObject> instance;
+        ULONG returned = 0;
+        const HRESULT result =
+            instances.Next(static_cast<LONG>(std::min<long long>(left.count(), LONG_MAX)), 1,
+                           instance.out(), &returned);
+        if (result == WBEM_S_TIMEDOUT) {
+            return std::unexpected{timed_out(class_name, deadline)};
+        }
+        if (FAILED(result)) {
+            return std::unexpected{unreadable(query_text, result)};
+        }
+        if (returned == 0) {
+            return values;
+        }
+        Variant value;
+        const HRESULT got = instance->Get(property, 0, value.get(), nullptr, nullptr);
+        if (FAILED(got)) {
+            return std::unexpected{unreadable(query_text, got)};
+        }
+        auto shown = variant_text(*value.get());
+        if (!shown) {
+            return std::unexpected{unreadable(std::move(shown.error()))};
+        }
+        values.push_back(std::move(*shown));
+    }
+}
+
+std::expected<Facts, FactsError> read_facts(Fact fact, const FactSources& sources)
+{
+    const WmiDeadline deadline = deadline_from_now(sources.time_limit);
+    auto values = query_wmi(wmi_property(fact), deadline);
     if (!values) {
         return std::unexpected{std::move(values.error())};
     }
@@ -267,7 +328,7 @@ std::expected<Facts, std::string> read_facts(Fact fact, const FactSources&)
     if (fact == Fact::computer_user_name && (values->empty() || values->front().empty())) {
         auto user = session_user();
         if (!user) {
-            return std::unexpected{std::move(user.error())};
+            return std::unexpected{unreadable(std::move(user.error()))};
         }
         *values = {std::move(*user)};
     }

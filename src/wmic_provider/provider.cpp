@@ -75,8 +75,17 @@ ProviderOutput run_provider(std::span<const std::string_view> arguments, const F
     }
     const auto facts = read_facts(query->fact, sources);
     if (!facts) {
-        output.standard_error = "wmic: " + facts.error() + "\n";
-        output.exit_status = k_exit_facts_unreadable;
+        switch (facts.error().failure) {
+        case FactsFailure::unreadable:
+            output.exit_status = k_exit_facts_unreadable;
+            break;
+        case FactsFailure::timed_out:
+            // As a wmic that found no instance would answer, so the caller sees no value.
+            append_line(output.standard_output, query->heading);
+            output.exit_status = k_exit_timed_out;
+            break;
+        }
+        append_line(output.standard_error, "wmic: " + facts.error().message);
         return output;
     }
     append_line(output.standard_output, query->heading);

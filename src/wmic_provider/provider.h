@@ -30,9 +30,11 @@ struct ProviderOutput {
 inline constexpr int k_exit_usage = 1;
 inline constexpr int k_exit_facts_unreadable = 2;
 inline constexpr int k_exit_write_failed = 3;
+inline constexpr int k_exit_timed_out = 4;
 
 // Answers one command line: the heading and one line per value, each ended by a line feed; or a
-// message line on standard error and a non-zero status.
+// message line on standard error and a non-zero status, after the heading alone when the facts
+// did not come within the time limit.
 ProviderOutput run_provider(std::span<const std::string_view> arguments,
                             const FactSources& sources);
 

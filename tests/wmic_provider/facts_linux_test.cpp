@@ -110,25 +110,40 @@ TEST(LinuxFacts, MemoryDevicesFromSmbios)
     });
 }
 
-TEST(LinuxFacts, UnreadableMemoryTableStillAnswersTheHeading)
+TEST(LinuxFacts, WithoutMemoryDevicesTheMachinesMemoryIsOneValue)
 {
-    struct NoticeCase {
+    struct MemoryCase {
         std::string_view tree;
-        std::string_view reason;
+        std::string standard_output;
+        // Why the table gave nothing, and where the value came from instead.
+        std::string reason;
+        std::string_view source;
     };
-    const std::vector<NoticeCase> cases{
-        {"vm", "No such file or directory"},
-        {"arm", "SMBIOS structure strings not terminated at offset"},
+    const std::vector<MemoryCase> cases{
+        // 16 of 17 blocks of 128 MiB online; the blocks win over MemTotal.
+        {"vm", "Capacity\n2147483648\n", "/sys/firmware/dmi/tables/DMI: No such file or directory",
+         "/sys/devices/system/memory"},
+        {"cloud", "Capacity\n1073741824\n", "no memory device in ", "/sys/devices/system/memory"},
+        // No memory blocks: MemTotal, in KiB.
+        {"arm", "Capacity\n3977293824\n", "SMBIOS structure strings not terminated at offset",
+         "/proc/meminfo"},
+        // A table there but unreadable, as for anyone but root.
+        {"unreadable-table", "Capacity\n16710053888\n",
+         "cannot read " + k_fixtures + "/unreadable-table/sys/firmware/dmi/tables/DMI: ",
+         "/proc/meminfo"},
+        // Nothing to go on: the heading alone.
+        {"no-such-tree", "Capacity\n", "/sys/firmware/dmi/tables/DMI: No such file or directory",
+         "nor the machine's memory: cannot read "},
     };
-    for (const NoticeCase& c : cases) {
+    for (const MemoryCase& c : cases) {
         SCOPED_TRACE(c.tree);
         const ProviderOutput output = ask(c.tree, "memorychip", "capacity");
-        EXPECT_EQ(output.standard_output, "Capacity\n");
+        EXPECT_EQ(output.standard_output, c.standard_output);
         EXPECT_EQ(output.exit_status, 0);
         EXPECT_TRUE(output.standard_error.starts_with("wmic: no memory devices listed: "))
             << output.standard_error;
-        EXPECT_NE(output.standard_error.find("/sys/firmware/dmi/tables/DMI"), std::string::npos);
         EXPECT_NE(output.standard_error.find(c.reason), std::string::npos) << output.standard_error;
+        EXPECT_NE(output.standard_error.find(c.source), std::string::npos) << output.standard_error;
         EXPECT_EQ(output.standard_error.find('\n'), output.standard_error.size() - 1);
     }
 }
