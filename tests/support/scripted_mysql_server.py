@@ -22,12 +22,16 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
     silent                   accepts the connection and never sends anything
     recording                accepts any login with mysql_native_password and answers the
                              commands that a client sends for a prepared INSERT
+    old_server               "recording" as MySQL 5.1.73 would do it: a greeting of that version
+                             without CLIENT_PLUGIN_AUTH and the capabilities above 16 bits, and
+                             "Unknown command" for COM_RESET_CONNECTION
 
-"recording" writes one file per connection into log_dir, named by the accept number with six
+"recording" and "old_server" write one file per connection into log_dir, named by the accept number with six
 digits (000001.log, ...), created before the greeting goes out. Each line is one entry:
 "LOGIN user=... database=... charset=..." for the handshake response, then one line per command
 ("COM_PING", "COM_QUERY <text>", "COM_STMT_PREPARE <text>", "COM_STMT_EXECUTE <parameters>",
-"COM_STMT_CLOSE", "COM_RESET_CONNECTION", "COM_QUIT", ...), and "END" once the connection has
+"COM_STMT_CLOSE", "COM_RESET_CONNECTION", "COM_CHANGE_USER user=... charset=...", "COM_QUIT",
+...), and "END" once the connection has
 ended. Backslash, line feed, carriage return and tab are written as \\\\, \\n, \\r and \\t. A test
 clears the log by deleting the *.log files; numbering goes on where it was.
 
@@ -55,7 +59,9 @@ SCENARIOS = [
     "disconnect_in_handshake",
     "silent",
     "recording",
+    "old_server",
 ]
+RECORDING_SCENARIOS = {"recording", "old_server"}
 
 CLIENT_LONG_PASSWORD = 0x1
 CLIENT_FOUND_ROWS = 0x2
@@ -88,8 +94,10 @@ SERVER_CAPABILITIES = (
     | CLIENT_PLUGIN_AUTH_LENENC_CLIENT_DATA
 )
 SERVER_VERSION = b"5.5.5-10.11.99-MariaDB-scripted"
+OLD_SERVER_VERSION = b"5.1.73"
 SERVER_STATUS_AUTOCOMMIT = 0x0002
 UTF8MB4_GENERAL_CI = 45
+LATIN1_SWEDISH_CI = 8
 
 COMMANDS = {
     0x01: "COM_QUIT",
@@ -175,6 +183,25 @@ def greeting(protocol_version=10, capabilities=SERVER_CAPABILITIES, plugin=b"mys
         + scramble[8:]
         + b"\x00"
         + plugin
+        + b"\x00"
+    )
+
+
+def old_greeting():
+    """A MySQL 5.1 greeting: two bytes of capabilities, then 13 zero bytes, no login method."""
+    scramble = os.urandom(20).replace(b"\x00", b"\x01")
+    return (
+        b"\x0a"
+        + OLD_SERVER_VERSION
+        + b"\x00"
+        + struct.pack("<I", threading.get_ident() & 0xFFFFFFFF)
+        + scramble[:8]
+        + b"\x00"
+        + struct.pack("<H", SERVER_CAPABILITIES & 0xFFFF)
+        + bytes([LATIN1_SWEDISH_CI])
+        + struct.pack("<H", SERVER_STATUS_AUTOCOMMIT)
+        + b"\x00" * 13
+        + scramble[8:]
         + b"\x00"
     )
 
@@ -274,18 +301,28 @@ def column_definition(name):
     )
 
 
-def serve_recording(conn):
-    conn.send(greeting())
+def describe_change_user(data):
+    """The account name and the character set number of a COM_CHANGE_USER."""
+    user, pos = nul_string(data, 1)
+    length = data[pos]
+    pos += 1 + length
+    _database, pos = nul_string(data, pos)
+    charset = struct.unpack_from("<H", data, pos)[0] if pos + 2 <= len(data) else -1
+    return "user=%s charset=%d" % (text(user), charset)
+
+
+def serve_recording(conn, old=False):
+    conn.send(old_greeting() if old else greeting())
     user, database, charset, plugin = parse_handshake_response(conn.read_packet())
     conn.record("LOGIN user=%s database=%s charset=%d" % (user, database, charset))
     if plugin and plugin != "mysql_native_password":
         conn.send(b"\xfe" + b"mysql_native_password\x00" + os.urandom(20).replace(b"\x00", b"\x01") + b"\x00")
         conn.read_packet()
     conn.ok()
-    serve_commands(conn)
+    serve_commands(conn, old)
 
 
-def serve_commands(conn):
+def serve_commands(conn, old=False):
     param_counts = {}
     next_stmt_id = 1
     while True:
@@ -300,8 +337,7 @@ def serve_commands(conn):
             parameters = describe_execute(data, param_counts)
             conn.record(name + (" " + parameters if parameters else ""))
         elif command == 0x11:
-            user, _ = nul_string(data, 1)
-            conn.record(name + " user=" + text(user))
+            conn.record(name + " " + describe_change_user(data))
         else:
             conn.record(name)
 
@@ -321,6 +357,8 @@ def serve_commands(conn):
             pass  # no reply to these
         elif command == 0x1B:
             conn.eof()
+        elif command == 0x1F and old:
+            conn.error(1047, b"08S01", b"Unknown command")
         elif command in COMMANDS:
             conn.ok()
         else:
@@ -332,8 +370,8 @@ def auth_switch(conn, plugin, data):
 
 
 def serve_scenario(scenario, conn):
-    if scenario == "recording":
-        serve_recording(conn)
+    if scenario in RECORDING_SCENARIOS:
+        serve_recording(conn, old=scenario == "old_server")
         return
     if scenario == "silent":
         while conn.sock.recv(4096):
@@ -393,7 +431,7 @@ class Server:
         while True:
             sock, _ = listener.accept()
             log = None
-            if scenario == "recording":
+            if scenario in RECORDING_SCENARIOS:
                 with self.lock:
                     self.accepted += 1
                     number = self.accepted
