@@ -50,9 +50,12 @@ SubmissionError port_zero_failure(const ConnectionOptions& options)
         return SubmissionError{SubmissionErrorKind::client,
                                "Could not connect to address `" + options.host +
                                    ":0': the MySQL client cannot use port 0"};
-    case TcpAttempt::Outcome::unresolved:
-        failure = {CR_UNKNOWN_HOST, "(" + std::to_string(attempt.code) + ")", "HY000", 0, true};
+    case TcpAttempt::Outcome::unresolved: {
+        // The resolver's code as Connector/C's message carries it.
+        const std::string code = std::to_string(attempt.code);
+        failure = {CR_UNKNOWN_HOST, "(" + code + ")", "HY000", 0, true};
         break;
+    }
     case TcpAttempt::Outcome::failed:
         failure = attempt.code == 0
                       ? ClientFailure{CR_UNKNOWN_HOST, "(0)", "HY000", 0, true}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -410,6 +411,26 @@ TEST(SubmitToScriptedServer, OldServerGetsUtf8AndALoginAgainInsteadOfTheReset)
                   (std::vector<std::string>{"LOGIN user=tester database=inventario charset=33",
                                             "COM_QUIT"}));
     }
+}
+
+TEST(SubmitToScriptedServer, ARefusedCommitIsTheFailure)
+{
+    testing::clear_scripted_log();
+    const auto result =
+        submit_device_record(sample_record(), scripted_url("commit_refused", "pool_min=1"));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().display_text(),
+              "ServerError { ERROR 1180 (HY000): Got error 1 \"Operation not permitted\" during "
+              "COMMIT }");
+    const auto connections = testing::scripted_connections();
+    ASSERT_EQ(connections.size(), 1u);
+    const auto& entries = connections[0];
+    const auto execute = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
+        return e.starts_with("COM_STMT_EXECUTE ");
+    });
+    ASSERT_NE(execute, entries.end());
+    ASSERT_NE(execute + 1, entries.end());
+    EXPECT_EQ(execute[1], "COM_QUERY COMMIT");
 }
 
 TEST(SubmitToScriptedServer, AUrlWithoutAccountNameLogsInAsNobodyElse)

@@ -25,6 +25,8 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
     old_server               "recording" as MySQL 5.1.73 would do it: a greeting of that version
                              without CLIENT_PLUGIN_AUTH and the capabilities above 16 bits, and
                              "Unknown command" for COM_RESET_CONNECTION
+    commit_refused           "recording" with autocommit off: a statement executed leaves a
+                             transaction open (SERVER_STATUS_IN_TRANS), and COMMIT is refused
 
 "recording" and "old_server" write one file per connection into log_dir, named by the accept number with six
 digits (000001.log, ...), created before the greeting goes out. Each line is one entry:
@@ -60,8 +62,9 @@ SCENARIOS = [
     "silent",
     "recording",
     "old_server",
+    "commit_refused",
 ]
-RECORDING_SCENARIOS = {"recording", "old_server"}
+RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused"}
 
 CLIENT_LONG_PASSWORD = 0x1
 CLIENT_FOUND_ROWS = 0x2
@@ -95,6 +98,7 @@ SERVER_CAPABILITIES = (
 )
 SERVER_VERSION = b"5.5.5-10.11.99-MariaDB-scripted"
 OLD_SERVER_VERSION = b"5.1.73"
+SERVER_STATUS_IN_TRANS = 0x0001
 SERVER_STATUS_AUTOCOMMIT = 0x0002
 UTF8MB4_GENERAL_CI = 45
 LATIN1_SWEDISH_CI = 8
@@ -127,6 +131,7 @@ class Connection:
         self.sock = sock
         self.log = log
         self.seq = 0
+        self.status = SERVER_STATUS_AUTOCOMMIT
 
     def read_exact(self, n):
         data = b""
@@ -148,10 +153,10 @@ class Connection:
         self.seq = (self.seq + 1) & 0xFF
 
     def ok(self):
-        self.send(b"\x00\x00\x00" + struct.pack("<HH", SERVER_STATUS_AUTOCOMMIT, 0))
+        self.send(b"\x00\x00\x00" + struct.pack("<HH", self.status, 0))
 
     def eof(self):
-        self.send(b"\xfe" + struct.pack("<HH", 0, SERVER_STATUS_AUTOCOMMIT))
+        self.send(b"\xfe" + struct.pack("<HH", 0, self.status))
 
     def error(self, code, state, message):
         self.send(b"\xff" + struct.pack("<H", code) + b"#" + state + message)
@@ -311,7 +316,10 @@ def describe_change_user(data):
     return "user=%s charset=%d" % (text(user), charset)
 
 
-def serve_recording(conn, old=False):
+def serve_recording(conn, scenario):
+    old = scenario == "old_server"
+    if scenario == "commit_refused":
+        conn.status = 0
     conn.send(old_greeting() if old else greeting())
     user, database, charset, plugin = parse_handshake_response(conn.read_packet())
     conn.record("LOGIN user=%s database=%s charset=%d" % (user, database, charset))
@@ -319,10 +327,10 @@ def serve_recording(conn, old=False):
         conn.send(b"\xfe" + b"mysql_native_password\x00" + os.urandom(20).replace(b"\x00", b"\x01") + b"\x00")
         conn.read_packet()
     conn.ok()
-    serve_commands(conn, old)
+    serve_commands(conn, scenario)
 
 
-def serve_commands(conn, old=False):
+def serve_commands(conn, scenario=""):
     param_counts = {}
     next_stmt_id = 1
     while True:
@@ -357,8 +365,16 @@ def serve_commands(conn, old=False):
             pass  # no reply to these
         elif command == 0x1B:
             conn.eof()
-        elif command == 0x1F and old:
+        elif command == 0x1F and scenario == "old_server":
             conn.error(1047, b"08S01", b"Unknown command")
+        elif command == 0x17 and scenario == "commit_refused":
+            conn.status |= SERVER_STATUS_IN_TRANS
+            conn.ok()
+        elif command == 0x1F and scenario == "commit_refused":
+            conn.status &= ~SERVER_STATUS_IN_TRANS
+            conn.ok()
+        elif command == 0x03 and data[1:] == b"COMMIT" and scenario == "commit_refused":
+            conn.error(1180, b"HY000", b"Got error 1 \"Operation not permitted\" during COMMIT")
         elif command in COMMANDS:
             conn.ok()
         else:
@@ -371,7 +387,7 @@ def auth_switch(conn, plugin, data):
 
 def serve_scenario(scenario, conn):
     if scenario in RECORDING_SCENARIOS:
-        serve_recording(conn, old=scenario == "old_server")
+        serve_recording(conn, scenario)
         return
     if scenario == "silent":
         while conn.sock.recv(4096):
