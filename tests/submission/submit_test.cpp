@@ -184,11 +184,11 @@ TEST_F(SubmitToServer, StoresTheRowWhateverTheServerSetsForNewSessions)
         const auto result = submit_device_record(
             record, testing::database_url(server, server.insert_user, server.insert_password,
                                           server.database));
-        ASSERT_TRUE(result.has_value()) << result.error().display_text();
+        EXPECT_TRUE(result.has_value()) << result.error().display_text();
         const auto rows = testing::admin_query(server, "SELECT user_name, cpu_name FROM " +
                                                            server.database + ".devices");
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0], (std::vector<std::string>{record.user_name, record.cpu_name}));
+        EXPECT_EQ(rows,
+                  (std::vector<std::vector<std::string>>{{record.user_name, record.cpu_name}}));
         expect_no_connection_left(server.insert_user);
     }
 }

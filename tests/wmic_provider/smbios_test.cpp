@@ -31,6 +31,7 @@ void append_word(Bytes& bytes, std::uint32_t value, int width)
 Bytes structure(int type, std::size_t length, const std::vector<std::string>& strings = {})
 {
     Bytes bytes;
+    // Reserved first: g++ 12 at -O3 takes the resize below for an overflow otherwise.
     bytes.reserve(length + 2);
     append(bytes, {type, static_cast<int>(length), 0x34, 0x12});
     bytes.resize(length);
