@@ -119,8 +119,8 @@ SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& 
 std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options,
                                                            bool& old_server)
 {
-    // Connector/C logs in without a name as the local user (root, %USERNAME%), and cannot send an
-    // empty name: that would tell the server who is at this PC and use an account nobody named.
+    // Connector/C cannot log in with an empty account name: it sends the local user's (root,
+    // %USERNAME%), which tells the server who is at this PC and uses an account nobody named.
     if (!options.user || options.user->empty()) {
         return std::unexpected(SubmissionError{
             SubmissionErrorKind::client,
