@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <mysql.h>
@@ -21,5 +22,18 @@ int socket_error();
 // Makes the connection report the operating system's own reason when a TCP connection attempt
 // fails, rather than the code of the pending attempt.
 void keep_connect_failure_reason(MYSQL* connection);
+
+// How a TCP connection attempt made with the system's own calls ended.
+struct TcpAttempt {
+    enum class Outcome { connected, unresolved, failed };
+    Outcome outcome = Outcome::failed;
+    // The resolver's code when unresolved; the socket error code of the last address tried when
+    // failed, 0 when the host resolved to no address.
+    int code = 0;
+};
+
+// Connects to each address that the host resolves to, in order, until one accepts, and closes
+// that connection again. Needs the socket library started (mysql_init does that on Windows).
+TcpAttempt attempt_tcp_connection(const std::string& host, std::uint16_t port);
 
 } // namespace inventario

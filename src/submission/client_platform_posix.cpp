@@ -1,10 +1,12 @@
 #include "submission/client_platform.h"
 
 #include <cerrno>
+#include <memory>
 
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace inventario {
 
@@ -37,6 +39,10 @@ int wait_keeping_connect_error(my_socket socket, my_bool is_read, int timeout)
     return ready;
 }
 
+struct AddressesFreer {
+    void operator()(addrinfo* addresses) const { freeaddrinfo(addresses); }
+};
+
 } // namespace
 
 bool is_timeout_error(int code)
@@ -62,6 +68,36 @@ int socket_error()
 void keep_connect_failure_reason(MYSQL* connection)
 {
     mysql_optionsv(connection, MARIADB_OPT_IO_WAIT, wait_keeping_connect_error);
+}
+
+TcpAttempt attempt_tcp_connection(const std::string& host, std::uint16_t port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    if (const int code = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+        code != 0) {
+        return {TcpAttempt::Outcome::unresolved, code == EAI_SYSTEM ? errno : code};
+    }
+    const std::unique_ptr<addrinfo, AddressesFreer> addresses{found};
+    int code = 0;
+    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
+        const int socket_fd =
+            socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+        if (socket_fd < 0) {
+            code = errno;
+            continue;
+        }
+        const bool connected = connect(socket_fd, address->ai_addr, address->ai_addrlen) == 0;
+        code = errno;
+        close(socket_fd);
+        if (connected) {
+            return {TcpAttempt::Outcome::connected, 0};
+        }
+    }
+    return {TcpAttempt::Outcome::failed, code};
 }
 
 } // namespace inventario

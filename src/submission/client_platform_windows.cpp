@@ -1,12 +1,22 @@
 #include "submission/client_platform.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "inventory/os_error.h"
 
 namespace inventario {
+
+namespace {
+
+struct AddressesFreer {
+    void operator()(addrinfo* addresses) const { freeaddrinfo(addresses); }
+};
+
+} // namespace
 
 // Connector/C's wait on Windows stores WSAETIMEDOUT, or ETIMEDOUT of the C library, for an
 // expired limit.
@@ -35,5 +45,37 @@ int socket_error()
 
 // Connector/C's wait on Windows already reports the socket's own error code.
 void keep_connect_failure_reason(MYSQL*) {}
+
+TcpAttempt attempt_tcp_connection(const std::string& host, std::uint16_t port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    if (const int code = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+        code != 0) {
+        return {TcpAttempt::Outcome::unresolved, code};
+    }
+    const std::unique_ptr<addrinfo, AddressesFreer> addresses{found};
+    int code = 0;
+    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
+        const SOCKET socket_handle =
+            WSASocketW(address->ai_family, address->ai_socktype, address->ai_protocol, nullptr, 0,
+                       WSA_FLAG_NO_HANDLE_INHERIT);
+        if (socket_handle == INVALID_SOCKET) {
+            code = WSAGetLastError();
+            continue;
+        }
+        const bool connected =
+            connect(socket_handle, address->ai_addr, static_cast<int>(address->ai_addrlen)) == 0;
+        code = WSAGetLastError();
+        closesocket(socket_handle);
+        if (connected) {
+            return {TcpAttempt::Outcome::connected, 0};
+        }
+    }
+    return {TcpAttempt::Outcome::failed, code};
+}
 
 } // namespace inventario

@@ -1,5 +1,6 @@
 #include "submission/connection_pool.h"
 
+#include <errmsg.h>
 #include <mysqld_error.h>
 
 #include "submission/client_errors.h"
@@ -9,13 +10,62 @@ namespace inventario {
 
 namespace {
 
+// utf8mb4 came with MySQL 5.5.3.
+constexpr unsigned long k_first_utf8mb4_version = 50503;
+// COM_RESET_CONNECTION came with MySQL 5.7.3 and MariaDB 10.2.4.
+constexpr unsigned long k_first_mysql_reset_version = 50703;
+constexpr unsigned long k_first_mariadb_reset_version = 100204;
+
+const char* charset_for(bool old_server)
+{
+    return old_server ? "utf8" : "utf8mb4";
+}
+
+bool is_old_server(MYSQL* connection)
+{
+    return mysql_get_server_version(connection) < k_first_utf8mb4_version;
+}
+
+bool knows_reset_command(MYSQL* connection)
+{
+    const unsigned long version = mysql_get_server_version(connection);
+    return version >= (mariadb_connection(connection) ? k_first_mariadb_reset_version
+                                                      : k_first_mysql_reset_version);
+}
+
 FailureContext failure_context(const ConnectionOptions& options)
 {
     return {options.host, options.port, options.read_timeout_seconds,
             options.write_timeout_seconds};
 }
 
-bool set_options(MYSQL* connection, const ConnectionOptions& options)
+// Connector/C takes port 0 for "the default port" and would connect to 3306, so a URL with port
+// 0 gets the system's own connection attempt to that port, and its failure.
+SubmissionError port_zero_failure(const ConnectionOptions& options)
+{
+    const TcpAttempt attempt = attempt_tcp_connection(options.connect_host, 0);
+    ClientFailure failure;
+    switch (attempt.outcome) {
+    case TcpAttempt::Outcome::connected:
+        return SubmissionError{SubmissionErrorKind::client,
+                               "Could not connect to address `" + options.host +
+                                   ":0': the MySQL client cannot use port 0"};
+    case TcpAttempt::Outcome::unresolved: {
+        // The resolver's code as Connector/C's message carries it.
+        const std::string code = std::to_string(attempt.code);
+        failure = {CR_UNKNOWN_HOST, "(" + code + ")", "HY000", 0, true};
+        break;
+    }
+    case TcpAttempt::Outcome::failed:
+        failure = attempt.code == 0
+                      ? ClientFailure{CR_UNKNOWN_HOST, "(0)", "HY000", 0, true}
+                      : ClientFailure{CR_CONN_HOST_ERROR, "", "HY000", attempt.code, true};
+        break;
+    }
+    return to_submission_error(failure, failure_context(options));
+}
+
+bool set_options(MYSQL* connection, const ConnectionOptions& options, const char* charset)
 {
     // TCP also for localhost, where Connector/C would otherwise take the Unix socket.
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
@@ -24,7 +74,7 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options)
               mysql_optionsv(connection, MYSQL_OPT_SSL_ENFORCE, &off) == 0 &&
               mysql_optionsv(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off) == 0 &&
               mysql_optionsv(connection, MYSQL_OPT_RECONNECT, &off) == 0 &&
-              mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4") == 0 &&
+              mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, charset) == 0 &&
               mysql_optionsv(connection, MARIADB_OPT_RESTRICTED_AUTH,
                              std::string{k_allowed_auth_plugins}.c_str()) == 0;
     if (ok && options.read_timeout_seconds > 0) {
@@ -66,17 +116,28 @@ SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& 
     return to_submission_error(failure, failure_context(options));
 }
 
-std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options)
+std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options,
+                                                           bool& old_server)
 {
+    // Connector/C cannot log in with an empty account name: it sends the local user's (root,
+    // %USERNAME%), which tells the server who is at this PC and uses an account nobody named.
+    if (!options.user || options.user->empty()) {
+        return std::unexpected(SubmissionError{
+            SubmissionErrorKind::client,
+            "The URL names no account, and the MySQL client would log in as this computer's user"});
+    }
     Connection connection{mysql_init(nullptr)};
     if (!connection) {
         return std::unexpected(SubmissionError{SubmissionErrorKind::client, "Out of memory"});
     }
-    if (!set_options(connection.get(), options)) {
+    if (options.port == 0) {
+        return std::unexpected(port_zero_failure(options));
+    }
+    if (!set_options(connection.get(), options, charset_for(old_server))) {
         return std::unexpected(connection_error(connection.get(), options));
     }
+    const char* user = options.user->c_str();
     // An absent password is passed as empty text: a null one makes Connector/C read MYSQL_PWD.
-    const char* user = options.user ? options.user->c_str() : "";
     const char* password = options.password ? options.password->c_str() : "";
     const char* database =
         options.database && !options.database->empty() ? options.database->c_str() : nullptr;
@@ -93,6 +154,16 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
         (capabilities & CLIENT_PROTOCOL_41) == 0) {
         return std::unexpected(SubmissionError{SubmissionErrorKind::client,
                                                "Server must set CLIENT_PROTOCOL_41 flag"});
+    }
+    // The login goes out before anything tells the server's version; a login that announced the
+    // wrong character set is set right at once, and so is the option that a login again
+    // (the reset on old servers) announces.
+    const bool announced_old = old_server;
+    old_server = is_old_server(connection.get());
+    if (old_server != announced_old &&
+        (mysql_set_character_set(connection.get(), charset_for(old_server)) != 0 ||
+         mysql_optionsv(connection.get(), MYSQL_SET_CHARSET_NAME, charset_for(old_server)) != 0)) {
+        return std::unexpected(connection_error(connection.get(), options));
     }
     return connection;
 }
@@ -112,7 +183,7 @@ Lease::~Lease()
 std::expected<void, SubmissionError> ConnectionPool::open_minimum()
 {
     while (open_count_ < options_.pool_min) {
-        auto connection = open_connection(options_);
+        auto connection = open_connection(options_, old_server_);
         if (!connection) {
             idle_.clear();
             open_count_ = 0;
@@ -141,7 +212,7 @@ std::expected<Lease, SubmissionError> ConnectionPool::take()
                                                "Connection pool has no room: pool_max (" +
                                                    std::to_string(options_.pool_max) + ")"});
     }
-    auto connection = open_connection(options_);
+    auto connection = open_connection(options_, old_server_);
     if (!connection) {
         return std::unexpected(std::move(connection.error()));
     }
@@ -151,23 +222,31 @@ std::expected<Lease, SubmissionError> ConnectionPool::take()
 
 void ConnectionPool::give_back(Connection connection)
 {
-    if (options_.reset_connection && mysql_reset_connection(connection.get()) != 0) {
-        // Servers before COM_RESET_CONNECTION answer "Unknown command"; logging in again with
-        // the same account resets the session there.
-        const bool reset =
-            mysql_errno(connection.get()) == ER_UNKNOWN_COM_ERROR &&
-            mysql_change_user(connection.get(), options_.user ? options_.user->c_str() : "",
-                              options_.password ? options_.password->c_str() : "",
-                              options_.database && !options_.database->empty()
-                                  ? options_.database->c_str()
-                                  : nullptr) == 0;
-        if (!reset) {
-            connection.reset();
-            --open_count_;
-            return;
-        }
+    if (options_.reset_connection && !reset(connection.get())) {
+        connection.reset();
+        --open_count_;
+        return;
     }
     idle_.push_back(std::move(connection));
+}
+
+bool ConnectionPool::reset(MYSQL* connection) const
+{
+    if (knows_reset_command(connection)) {
+        if (mysql_reset_connection(connection) == 0) {
+            return true;
+        }
+        // A server may claim a version that has the command and still not know it.
+        if (mysql_errno(connection) != ER_UNKNOWN_COM_ERROR) {
+            return false;
+        }
+    }
+    // Logging in again with the same account resets the session on servers without the command.
+    return mysql_change_user(connection, options_.user ? options_.user->c_str() : "",
+                             options_.password ? options_.password->c_str() : "",
+                             options_.database && !options_.database->empty()
+                                 ? options_.database->c_str()
+                                 : nullptr) == 0;
 }
 
 } // namespace inventario

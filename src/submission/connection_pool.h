@@ -19,8 +19,12 @@ struct ConnectionCloser {
 
 using Connection = std::unique_ptr<MYSQL, ConnectionCloser>;
 
-// Opens one logged-in TCP connection, without TLS, with the options' default database.
-std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options);
+// Opens one logged-in TCP connection, without TLS, with the options' default database. The
+// login announces the character set for a server older than 5.5.3 (utf8) when old_server is set,
+// else utf8mb4; old_server then holds what this server turned out to be, and a connection whose
+// announcement missed is switched over before it is returned.
+std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options,
+                                                           bool& old_server);
 
 // The failure of the last call on a connection, as the submission reports it.
 SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& options);
@@ -70,9 +74,15 @@ private:
     // reset is closed.
     void give_back(Connection connection);
 
+    // Resets the connection's session: by the reset command where the server's version has it,
+    // else by logging in again.
+    bool reset(MYSQL* connection) const;
+
     const ConnectionOptions& options_;
     std::deque<Connection> idle_;
     std::int64_t open_count_ = 0;
+    // What the last opened connection's server was, for the next login's character set.
+    bool old_server_ = false;
 };
 
 } // namespace inventario

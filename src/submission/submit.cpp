@@ -19,6 +19,12 @@ constexpr std::string_view k_insert =
     "computersystem_manufacturer, computersystem_systemtype, user_name) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
+// A server in a non-strict mode stores a value that does not fit its column cut or changed, with
+// only a warning; strict, it refuses the row, and the user sees why. The session's other modes
+// stay as the server set them.
+constexpr std::string_view k_strict_session =
+    "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')";
+
 struct StatementCloser {
     void operator()(MYSQL_STMT* statement) const { mysql_stmt_close(statement); }
 };
@@ -45,6 +51,9 @@ std::expected<void, SubmissionError> insert_record(MYSQL* connection, const Devi
                                                    const ConnectionOptions& options)
 {
     clear_socket_error();
+    if (mysql_real_query(connection, k_strict_session.data(), k_strict_session.size()) != 0) {
+        return std::unexpected(connection_error(connection, options));
+    }
     const Statement statement{mysql_stmt_init(connection)};
     if (!statement) {
         return std::unexpected(connection_error(connection, options));
@@ -71,6 +80,15 @@ std::expected<void, SubmissionError> insert_record(MYSQL* connection, const Devi
     if (mysql_stmt_field_count(statement.get()) > 0) {
         mysql_stmt_store_result(statement.get());
         mysql_stmt_free_result(statement.get());
+    }
+    // With autocommit off on the server (by its setting or an init_connect) the row waits in an
+    // open transaction, which the reset and the close would roll back.
+    unsigned status = 0;
+    if (mariadb_get_infov(connection, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0 ||
+        (status & SERVER_STATUS_IN_TRANS) != 0) {
+        if (mysql_commit(connection) != 0) {
+            return std::unexpected(connection_error(connection, options));
+        }
     }
     return {};
 }

@@ -1270,7 +1270,7 @@ std::string serialize_url(const ParsedUrl& url)
         }
         out += *url.host;
         if (url.port) {
-            out += ":" + std::to_string(*url.port);
+            out.append(":").append(std::to_string(*url.port));
         }
     } else if (url.path.starts_with("//")) {
         // Keeps a path that starts with an empty segment from reading as an authority.

@@ -549,7 +549,7 @@ TEST_F(EndToEnd, ASettingsFileIsReadInTheFormsNotepadSavesOrNamedWhenItCannotBe)
         {"UTF-16BE with byte-order mark", utf16be_with_bom(settings), ""},
         {"a folder", std::nullopt,
          "os error " + std::to_string(e2e::folder_read_error_code()) + ": " +
-             os_error_text(e2e::folder_read_error_code())},
+             testing::system_message(e2e::folder_read_error_code())},
         {"NUL bytes", "database_url = x\0y\n"s,
          "invalid data: not a text file: it holds NUL bytes"},
         {"UTF-16LE cut in the middle of a unit", utf16le_with_bom(settings) + "x",

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "free_port.h"
@@ -129,6 +133,88 @@ TEST_F(SubmitToServer, ReportsEachFailureAndLeavesNothingBehind)
     }
 }
 
+// Sets a global variable of the test server and puts the old value back when it ends. New
+// connections see the change; the server tests of one tree take turns, so no other test does.
+class GlobalSetting {
+public:
+    GlobalSetting(const TestServer& server, std::string name, const std::string& value)
+        : server_{server}, name_{std::move(name)}
+    {
+        old_ = testing::admin_query(server_, "SELECT @@GLOBAL." + name_).at(0).at(0);
+        set(value);
+    }
+    GlobalSetting(const GlobalSetting&) = delete;
+    GlobalSetting& operator=(const GlobalSetting&) = delete;
+    ~GlobalSetting() { set(old_); }
+
+private:
+    void set(const std::string& value)
+    {
+        const bool number =
+            !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+        testing::admin_query(server_,
+                             "SET GLOBAL " + name_ + " = " + (number ? value : "'" + value + "'"));
+    }
+
+    const TestServer& server_;
+    std::string name_;
+    std::string old_;
+};
+
+TEST_F(SubmitToServer, StoresTheRowWhateverTheServerSetsForNewSessions)
+{
+    struct Case {
+        std::string name;
+        std::string variable;
+        std::string value;
+    };
+    // init_connect does not run for the admin account (SUPER), only for the insert account.
+    const std::vector<Case> cases = {
+        {"autocommit off", "autocommit", "0"},
+        {"init_connect turns autocommit off", "init_connect", "SET autocommit = 0"},
+        {"init_connect starts a transaction", "init_connect", "START TRANSACTION"},
+        {"init_connect sets a variable", "init_connect", "SET @inventario_seen = 1"},
+        {"no SQL mode", "sql_mode", ""},
+    };
+    const DeviceRecord record = sample_record();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clear_devices(server);
+        const GlobalSetting setting{server, c.variable, c.value};
+        const auto result = submit_device_record(
+            record, testing::database_url(server, server.insert_user, server.insert_password,
+                                          server.database));
+        EXPECT_TRUE(result.has_value()) << result.error().display_text();
+        const auto rows = testing::admin_query(server, "SELECT user_name, cpu_name FROM " +
+                                                           server.database + ".devices");
+        EXPECT_EQ(rows,
+                  (std::vector<std::vector<std::string>>{{record.user_name, record.cpu_name}}));
+        expect_no_connection_left(server.insert_user);
+    }
+}
+
+TEST_F(SubmitToServer, RefusesAValueTooLongForItsColumnInAnySqlMode)
+{
+    // inventario_narrow.devices holds 8 characters of user_name; the record's has 29.
+    const std::vector<std::string> modes = {"", "NO_ENGINE_SUBSTITUTION", "STRICT_TRANS_TABLES"};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE("sql_mode '" + mode + "'");
+        const GlobalSetting setting{server, "sql_mode", mode};
+        const auto result = submit_device_record(
+            sample_record(), testing::database_url(server, server.insert_user,
+                                                   server.insert_password, "inventario_narrow"));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(
+            result.error().display_text(),
+            "ServerError { ERROR 1406 (22001): Data too long for column 'user_name' at row 1 }");
+        EXPECT_EQ(testing::admin_query(server, "SELECT COUNT(*) FROM inventario_narrow.devices")
+                      .at(0)
+                      .at(0),
+                  "0");
+        expect_no_connection_left(server.insert_user);
+    }
+}
+
 TEST_F(SubmitToServer, AnAdminAccountSeesTheUnknownDatabase)
 {
     // The insert account may not even learn that a database is missing; the admin may.
@@ -161,6 +247,39 @@ TEST(Submit, NothingListeningIsACouldNotConnectFailure)
     EXPECT_EQ(rest.substr(0, open), testing::system_message(code));
 }
 
+TEST(Submit, PortZeroIsThePortConnectedTo)
+{
+    // Something on the default port shows a connection that went there instead. Another tree's
+    // run of this test may hold the port for a moment.
+    std::optional<testing::LoopbackListener> default_port;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        default_port.emplace(3306);
+        if (default_port->listening()) {
+            break;
+        }
+        default_port.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!default_port) {
+        GTEST_SKIP() << "port 3306 is taken on this machine";
+    }
+    const auto result =
+        submit_device_record(sample_record(), "mysql://someone:secret@127.0.0.1:0/inventario"
+                                              "?pool_min=1&read_timeout=2");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_FALSE(default_port->has_pending_connection());
+    EXPECT_EQ(result.error().kind, SubmissionErrorKind::client);
+    const std::string prefix = "Could not connect to address `127.0.0.1:0': ";
+    ASSERT_TRUE(result.error().detail.starts_with(prefix)) << result.error().detail;
+    // The system's text and code: refused on Linux (and Wine), "not available" on Windows.
+    const std::string rest = result.error().detail.substr(prefix.size());
+    const auto open = rest.rfind(" (os error ");
+    ASSERT_NE(open, std::string::npos) << rest;
+    const int code = std::stoi(rest.substr(open + 11));
+    EXPECT_TRUE(code == 111 || code == 10061 || code == 10049) << rest;
+    EXPECT_EQ(rest.substr(0, open), os_error_text(code));
+}
+
 TEST(Submit, UrlFailuresContactNothing)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -176,17 +295,25 @@ TEST(Submit, UrlFailuresContactNothing)
     }
 }
 
-std::string scripted_url(std::string_view scenario, std::string_view query = "")
+std::string scripted_url(std::string_view scenario, std::string_view query = "",
+                         std::string_view account = "tester:secret@")
 {
-    std::string url =
-        "mysql://tester:secret@127.0.0.1:" + std::to_string(testing::scripted_port(scenario)) +
-        "/inventario";
+    std::string url = "mysql://" + std::string{account} +
+                      "127.0.0.1:" + std::to_string(testing::scripted_port(scenario)) +
+                      "/inventario";
     if (!query.empty()) {
         url += "?";
         url += query;
     }
     return url;
 }
+
+// What the taken connection sends before the INSERT, so that the server refuses a value that it
+// would otherwise cut.
+const std::string k_strict_session_entry =
+    "COM_QUERY SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), "
+    "'STRICT_ALL_TABLES')";
+constexpr std::string_view k_insert_start = "INSERT INTO devices (cpu_name,";
 
 TEST(SubmitToScriptedServer, ReportsProtocolFaults)
 {
@@ -237,21 +364,88 @@ TEST(SubmitToScriptedServer, DefaultPoolOpensTenPingsTheFirstAndInsertsOnIt)
         }
     }
     const auto& first = connections[0];
-    ASSERT_EQ(first.size(), 7u);
+    ASSERT_EQ(first.size(), 8u);
     EXPECT_EQ(first[1], "COM_PING");
-    EXPECT_TRUE(first[2].starts_with("COM_STMT_PREPARE INSERT INTO devices (cpu_name,"))
-        << first[2];
+    EXPECT_EQ(first[2], k_strict_session_entry);
+    EXPECT_TRUE(first[3].starts_with("COM_STMT_PREPARE INSERT INTO devices (cpu_name,"))
+        << first[3];
     // Eleven text parameters (type 254), the empty ones as empty strings rather than NULL.
-    EXPECT_TRUE(first[3].starts_with("COM_STMT_EXECUTE 254:\"Intel(R) Core(TM) i5 ")) << first[3];
+    EXPECT_TRUE(first[4].starts_with("COM_STMT_EXECUTE 254:\"Intel(R) Core(TM) i5 ")) << first[4];
     std::size_t texts = 0;
-    for (auto at = first[3].find("254:\""); at != std::string::npos;
-         at = first[3].find("254:\"", at + 1)) {
+    for (auto at = first[4].find("254:\""); at != std::string::npos;
+         at = first[4].find("254:\"", at + 1)) {
         ++texts;
     }
-    EXPECT_EQ(texts, 11u) << first[3];
-    EXPECT_NE(first[3].find(" 254:\"\" "), std::string::npos) << first[3];
-    EXPECT_EQ(first[4], "COM_STMT_CLOSE");
-    EXPECT_EQ(first[5], "COM_RESET_CONNECTION");
+    EXPECT_EQ(texts, 11u) << first[4];
+    EXPECT_NE(first[4].find(" 254:\"\" "), std::string::npos) << first[4];
+    // The server's status says autocommit and no open transaction: no COMMIT.
+    EXPECT_EQ(first[5], "COM_STMT_CLOSE");
+    EXPECT_EQ(first[6], "COM_RESET_CONNECTION");
+}
+
+TEST(SubmitToScriptedServer, OldServerGetsUtf8AndALoginAgainInsteadOfTheReset)
+{
+    testing::clear_scripted_log();
+    const auto result = submit_device_record(sample_record(), scripted_url("old_server"));
+    ASSERT_TRUE(result.has_value()) << result.error().display_text();
+    const auto connections = testing::scripted_connections();
+    ASSERT_EQ(connections.size(), 10u);
+    // The first login goes out before the greeting's version is known to anyone but
+    // Connector/C; the connection is set to utf8 right after it. The others announce utf8 (33).
+    const std::vector<std::string> first = {"LOGIN user=tester database=inventario charset=45",
+                                            "COM_QUERY SET NAMES utf8",
+                                            "COM_PING",
+                                            k_strict_session_entry,
+                                            "COM_STMT_PREPARE " + std::string{k_insert_start},
+                                            "COM_STMT_EXECUTE",
+                                            "COM_STMT_CLOSE",
+                                            "COM_CHANGE_USER user=tester charset=33",
+                                            "COM_QUIT"};
+    ASSERT_EQ(connections[0].size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_TRUE(connections[0][i].starts_with(first[i])) << connections[0][i];
+    }
+    for (std::size_t i = 1; i < connections.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(connections[i],
+                  (std::vector<std::string>{"LOGIN user=tester database=inventario charset=33",
+                                            "COM_QUIT"}));
+    }
+}
+
+TEST(SubmitToScriptedServer, ARefusedCommitIsTheFailure)
+{
+    testing::clear_scripted_log();
+    const auto result =
+        submit_device_record(sample_record(), scripted_url("commit_refused", "pool_min=1"));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().display_text(),
+              "ServerError { ERROR 1180 (HY000): Got error 1 \"Operation not permitted\" during "
+              "COMMIT }");
+    const auto connections = testing::scripted_connections();
+    ASSERT_EQ(connections.size(), 1u);
+    const auto& entries = connections[0];
+    const auto execute = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
+        return e.starts_with("COM_STMT_EXECUTE ");
+    });
+    ASSERT_NE(execute, entries.end());
+    ASSERT_NE(execute + 1, entries.end());
+    EXPECT_EQ(execute[1], "COM_QUERY COMMIT");
+}
+
+TEST(SubmitToScriptedServer, AUrlWithoutAccountNameLogsInAsNobodyElse)
+{
+    for (const std::string account : {"", ":secret@", "@"}) {
+        SCOPED_TRACE(account);
+        testing::clear_scripted_log();
+        const auto result =
+            submit_device_record(sample_record(), scripted_url("recording", "", account));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().display_text(),
+                  "ClientError { The URL names no account, and the MySQL client would log in as "
+                  "this computer's user }");
+        EXPECT_TRUE(testing::scripted_connections().empty());
+    }
 }
 
 TEST(SubmitToScriptedServer, PoolMinimumZeroOpensOneConnectionWithoutPing)
@@ -263,12 +457,13 @@ TEST(SubmitToScriptedServer, PoolMinimumZeroOpensOneConnectionWithoutPing)
     const auto connections = testing::scripted_connections();
     ASSERT_EQ(connections.size(), 1u);
     const auto& entries = connections[0];
-    ASSERT_EQ(entries.size(), 6u);
-    EXPECT_TRUE(entries[1].starts_with("COM_STMT_PREPARE ")) << entries[1];
-    EXPECT_TRUE(entries[2].starts_with("COM_STMT_EXECUTE ")) << entries[2];
-    EXPECT_EQ(entries[3], "COM_STMT_CLOSE");
-    EXPECT_EQ(entries[4], "COM_RESET_CONNECTION");
-    EXPECT_EQ(entries[5], "COM_QUIT");
+    ASSERT_EQ(entries.size(), 7u);
+    EXPECT_EQ(entries[1], k_strict_session_entry);
+    EXPECT_TRUE(entries[2].starts_with("COM_STMT_PREPARE ")) << entries[2];
+    EXPECT_TRUE(entries[3].starts_with("COM_STMT_EXECUTE ")) << entries[3];
+    EXPECT_EQ(entries[4], "COM_STMT_CLOSE");
+    EXPECT_EQ(entries[5], "COM_RESET_CONNECTION");
+    EXPECT_EQ(entries[6], "COM_QUIT");
 }
 
 } // namespace

@@ -24,12 +24,18 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              sequences, a line feed, DEL and C1 controls (HOSTILE_ERROR_MESSAGE)
     recording                accepts any login with mysql_native_password and answers the
                              commands that a client sends for a prepared INSERT
+    old_server               "recording" as MySQL 5.1.73 would do it: a greeting of that version
+                             without CLIENT_PLUGIN_AUTH and the capabilities above 16 bits, and
+                             "Unknown command" for COM_RESET_CONNECTION
+    commit_refused           "recording" with autocommit off: a statement executed leaves a
+                             transaction open (SERVER_STATUS_IN_TRANS), and COMMIT is refused
 
-"recording" writes one file per connection into log_dir, named by the accept number with six
+"recording" and "old_server" write one file per connection into log_dir, named by the accept number with six
 digits (000001.log, ...), created before the greeting goes out. Each line is one entry:
 "LOGIN user=... database=... charset=..." for the handshake response, then one line per command
 ("COM_PING", "COM_QUERY <text>", "COM_STMT_PREPARE <text>", "COM_STMT_EXECUTE <parameters>",
-"COM_STMT_CLOSE", "COM_RESET_CONNECTION", "COM_QUIT", ...), and "END" once the connection has
+"COM_STMT_CLOSE", "COM_RESET_CONNECTION", "COM_CHANGE_USER user=... charset=...", "COM_QUIT",
+...), and "END" once the connection has
 ended. Backslash, line feed, carriage return and tab are written as \\\\, \\n, \\r and \\t. A test
 clears the log by deleting the *.log files; numbering goes on where it was.
 
@@ -58,7 +64,10 @@ SCENARIOS = [
     "silent",
     "hostile_error",
     "recording",
+    "old_server",
+    "commit_refused",
 ]
+RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused"}
 
 # Clears the screen, homes the cursor, starts a line of its own with a fake thanks, then DEL, a
 # CSI in its C1 form (U+009B) and a lone C1 byte that is no UTF-8.
@@ -97,8 +106,11 @@ SERVER_CAPABILITIES = (
     | CLIENT_PLUGIN_AUTH_LENENC_CLIENT_DATA
 )
 SERVER_VERSION = b"5.5.5-10.11.99-MariaDB-scripted"
+OLD_SERVER_VERSION = b"5.1.73"
+SERVER_STATUS_IN_TRANS = 0x0001
 SERVER_STATUS_AUTOCOMMIT = 0x0002
 UTF8MB4_GENERAL_CI = 45
+LATIN1_SWEDISH_CI = 8
 
 COMMANDS = {
     0x01: "COM_QUIT",
@@ -128,6 +140,7 @@ class Connection:
         self.sock = sock
         self.log = log
         self.seq = 0
+        self.status = SERVER_STATUS_AUTOCOMMIT
 
     def read_exact(self, n):
         data = b""
@@ -149,10 +162,10 @@ class Connection:
         self.seq = (self.seq + 1) & 0xFF
 
     def ok(self):
-        self.send(b"\x00\x00\x00" + struct.pack("<HH", SERVER_STATUS_AUTOCOMMIT, 0))
+        self.send(b"\x00\x00\x00" + struct.pack("<HH", self.status, 0))
 
     def eof(self):
-        self.send(b"\xfe" + struct.pack("<HH", 0, SERVER_STATUS_AUTOCOMMIT))
+        self.send(b"\xfe" + struct.pack("<HH", 0, self.status))
 
     def error(self, code, state, message):
         self.send(b"\xff" + struct.pack("<H", code) + b"#" + state + message)
@@ -184,6 +197,25 @@ def greeting(protocol_version=10, capabilities=SERVER_CAPABILITIES, plugin=b"mys
         + scramble[8:]
         + b"\x00"
         + plugin
+        + b"\x00"
+    )
+
+
+def old_greeting():
+    """A MySQL 5.1 greeting: two bytes of capabilities, then 13 zero bytes, no login method."""
+    scramble = os.urandom(20).replace(b"\x00", b"\x01")
+    return (
+        b"\x0a"
+        + OLD_SERVER_VERSION
+        + b"\x00"
+        + struct.pack("<I", threading.get_ident() & 0xFFFFFFFF)
+        + scramble[:8]
+        + b"\x00"
+        + struct.pack("<H", SERVER_CAPABILITIES & 0xFFFF)
+        + bytes([LATIN1_SWEDISH_CI])
+        + struct.pack("<H", SERVER_STATUS_AUTOCOMMIT)
+        + b"\x00" * 13
+        + scramble[8:]
         + b"\x00"
     )
 
@@ -283,18 +315,31 @@ def column_definition(name):
     )
 
 
-def serve_recording(conn):
-    conn.send(greeting())
+def describe_change_user(data):
+    """The account name and the character set number of a COM_CHANGE_USER."""
+    user, pos = nul_string(data, 1)
+    length = data[pos]
+    pos += 1 + length
+    _database, pos = nul_string(data, pos)
+    charset = struct.unpack_from("<H", data, pos)[0] if pos + 2 <= len(data) else -1
+    return "user=%s charset=%d" % (text(user), charset)
+
+
+def serve_recording(conn, scenario):
+    old = scenario == "old_server"
+    if scenario == "commit_refused":
+        conn.status = 0
+    conn.send(old_greeting() if old else greeting())
     user, database, charset, plugin = parse_handshake_response(conn.read_packet())
     conn.record("LOGIN user=%s database=%s charset=%d" % (user, database, charset))
     if plugin and plugin != "mysql_native_password":
         conn.send(b"\xfe" + b"mysql_native_password\x00" + os.urandom(20).replace(b"\x00", b"\x01") + b"\x00")
         conn.read_packet()
     conn.ok()
-    serve_commands(conn)
+    serve_commands(conn, scenario)
 
 
-def serve_commands(conn):
+def serve_commands(conn, scenario=""):
     param_counts = {}
     next_stmt_id = 1
     while True:
@@ -309,8 +354,7 @@ def serve_commands(conn):
             parameters = describe_execute(data, param_counts)
             conn.record(name + (" " + parameters if parameters else ""))
         elif command == 0x11:
-            user, _ = nul_string(data, 1)
-            conn.record(name + " user=" + text(user))
+            conn.record(name + " " + describe_change_user(data))
         else:
             conn.record(name)
 
@@ -330,6 +374,16 @@ def serve_commands(conn):
             pass  # no reply to these
         elif command == 0x1B:
             conn.eof()
+        elif command == 0x1F and scenario == "old_server":
+            conn.error(1047, b"08S01", b"Unknown command")
+        elif command == 0x17 and scenario == "commit_refused":
+            conn.status |= SERVER_STATUS_IN_TRANS
+            conn.ok()
+        elif command == 0x1F and scenario == "commit_refused":
+            conn.status &= ~SERVER_STATUS_IN_TRANS
+            conn.ok()
+        elif command == 0x03 and data[1:] == b"COMMIT" and scenario == "commit_refused":
+            conn.error(1180, b"HY000", b"Got error 1 \"Operation not permitted\" during COMMIT")
         elif command in COMMANDS:
             conn.ok()
         else:
@@ -341,8 +395,8 @@ def auth_switch(conn, plugin, data):
 
 
 def serve_scenario(scenario, conn):
-    if scenario == "recording":
-        serve_recording(conn)
+    if scenario in RECORDING_SCENARIOS:
+        serve_recording(conn, scenario)
         return
     if scenario == "silent":
         while conn.sock.recv(4096):
@@ -405,7 +459,7 @@ class Server:
         while True:
             sock, _ = listener.accept()
             log = None
-            if scenario == "recording":
+            if scenario in RECORDING_SCENARIOS:
                 with self.lock:
                     self.accepted += 1
                     number = self.accepted

@@ -13,8 +13,9 @@ namespace inventario::testing {
 
 // The test run's MariaDB server. The admin account may do anything over TCP; the insert
 // account may only INSERT into database.devices (and into inventario_badcol.devices, whose table
-// lacks the column user_name, and into inventario_notable, which has no table devices); the nine
-// account has the insert account's rights on database.devices and at most 9 connections.
+// lacks the column user_name, into inventario_narrow.devices, whose user_name holds at most 8
+// characters, and into inventario_notable, which has no table devices); the nine account has the
+// insert account's rights on database.devices and at most 9 connections.
 struct TestServer {
   std::string host;
   int port = 0;
@@ -56,17 +57,19 @@ void clear_devices(const TestServer& server);
 // scripted_mysql_server.py), read from the file that $INVENTARIO_SCRIPTED_SERVER names.
 int scripted_port(std::string_view scenario);
 
-// Where the scenario "recording" writes one log file per connection that it accepted. A test
+// Where the scenarios "recording" and "old_server" write one log file per connection that they
+// accepted. A test
 // removes the files (clear_scripted_log) before the case whose connections it then reads.
 std::filesystem::path scripted_log_dir();
 
 // Removes every connection log of the "recording" scenario.
 void clear_scripted_log();
 
-// The connections that "recording" accepted since the last clear, in accept order, each as the
+// The connections that "recording" and "old_server" accepted since the last clear, in accept order, each as the
 // list of what the client sent: "LOGIN user=<name> database=<name>" first, then one entry per
 // command, such as "COM_PING", "COM_QUERY <text>", "COM_STMT_PREPARE <text>",
-// "COM_STMT_EXECUTE <parameters>", "COM_RESET_CONNECTION", "COM_QUIT". Waits up to about two
+// "COM_STMT_EXECUTE <parameters>", "COM_RESET_CONNECTION", "COM_CHANGE_USER user=<name>
+// charset=<number>", "COM_QUIT". Waits up to about two
 // seconds for the server to finish with connections that the client has already closed; one
 // still open after that ends its list with the entry "STILL OPEN".
 std::vector<std::vector<std::string>> scripted_connections();

@@ -61,7 +61,7 @@ TEST(RunProvider, OtherCommandLinesAreOneLineErrors)
     for (const Case& c : cases) {
         std::string shown;
         for (const auto argument : c.arguments) {
-            shown += "[" + std::string{argument} + "]";
+            shown.append("[").append(argument).append("]");
         }
         SCOPED_TRACE(shown);
         const ProviderOutput output = run_provider(c.arguments, FactSources{});

@@ -31,6 +31,8 @@ void append_word(Bytes& bytes, std::uint32_t value, int width)
 Bytes structure(int type, std::size_t length, const std::vector<std::string>& strings = {})
 {
     Bytes bytes;
+    // Reserved first: g++ 12 at -O3 takes the resize below for an overflow otherwise.
+    bytes.reserve(length + 2);
     append(bytes, {type, static_cast<int>(length), 0x34, 0x12});
     bytes.resize(length);
     if (strings.empty()) {
@@ -87,7 +89,8 @@ TEST(MemoryDeviceSizes, SizeEncodings)
     const std::vector<Case> cases{
         {"MiB units", concat({memory_device(8192), end}), {8192 * k_mib}},
         {"KiB units (bit 15)", concat({memory_device(0x8000 | 512), end}), {512 * 1024}},
-        {"zero KiB is an empty slot", concat({memory_device(0x8000), memory_device(1024), end}),
+        {"zero KiB is an empty slot",
+         concat({memory_device(0x8000), memory_device(1024), end}),
          {1024ull * 1024 * 1024}},
         {"extended size", concat({memory_device(0x7FFF, 65536), end}), {65536 * k_mib}},
         {"extended size ignores bit 31",
