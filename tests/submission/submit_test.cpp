@@ -277,7 +277,7 @@ TEST(Submit, PortZeroIsThePortConnectedTo)
     ASSERT_NE(open, std::string::npos) << rest;
     const int code = std::stoi(rest.substr(open + 11));
     EXPECT_TRUE(code == 111 || code == 10061 || code == 10049) << rest;
-    EXPECT_EQ(rest.substr(0, open), os_error_text(code));
+    EXPECT_EQ(rest.substr(0, open), testing::system_message(code));
 }
 
 TEST(Submit, UrlFailuresContactNothing)
