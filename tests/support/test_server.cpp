@@ -208,6 +208,11 @@ int scripted_port(std::string_view scenario) {
   return std::stoi(setting(read_settings(variable), std::string(scenario), variable));
 }
 
+std::string scripted_setting(std::string_view key) {
+  constexpr const char* variable = "INVENTARIO_SCRIPTED_SERVER";
+  return setting(read_settings(variable), std::string(key), variable);
+}
+
 std::filesystem::path scripted_log_dir() {
   constexpr const char* variable = "INVENTARIO_SCRIPTED_SERVER";
   return setting(read_settings(variable), "log_dir", variable);

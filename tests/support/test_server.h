@@ -56,6 +56,10 @@ void clear_devices(const TestServer& server);
 // scripted_mysql_server.py), read from the file that $INVENTARIO_SCRIPTED_SERVER names.
 int scripted_port(std::string_view scenario);
 
+// A line of the scripted server's settings, such as "rsa_public_key" (the PEM file of the key that
+// "rsa_key_request" holds) or "other_public_key" (a key that it does not hold).
+std::string scripted_setting(std::string_view key);
+
 // Where the scenario "recording" writes one log file per connection that it accepted. A test
 // removes the files (clear_scripted_log) before the case whose connections it then reads.
 std::filesystem::path scripted_log_dir();
