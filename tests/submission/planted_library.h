@@ -24,4 +24,7 @@ bool load_library(const std::filesystem::path& path);
 // The separator of the folders in PATH.
 char path_separator();
 
+// True for the Windows build running under Wine.
+bool running_under_wine();
+
 } // namespace inventario::testing

@@ -36,4 +36,9 @@ char path_separator()
     return ':';
 }
 
+bool running_under_wine()
+{
+    return false;
+}
+
 } // namespace inventario::testing

@@ -151,6 +151,60 @@ TEST_F(SubmitToServer, AnAdminAccountSeesTheUnknownDatabase)
     expect_no_connection_left(server.admin_user);
 }
 
+// A URL of the TLS account, to the server by the name that its certificate holds or by address.
+std::string tls_url(const TestServer& server, std::string_view host, std::string_view query)
+{
+    return "mysql://" + server.tls_user + ":" + server.tls_password + "@" + std::string{host} +
+           ":" + std::to_string(server.port) + "/" + server.database + "?pool_min=2&" +
+           std::string{query};
+}
+
+TEST_F(SubmitToServer, EachTlsModeStoresWhereItShouldAndFailsCleanlyElsewhere)
+{
+    if (testing::running_under_wine()) {
+        // Wine's crypt32 cannot build the chain engine that Connector/C uses for a CA file.
+        GTEST_SKIP() << "ssl_ca is tested on Linux";
+    }
+    struct Case {
+        std::string name;
+        std::string host;
+        std::string query;
+        std::string failure; // start of the display text; empty when the row is stored
+    };
+    const std::string ca = "ssl_ca=" + server.tls_ca;
+    const std::string other_ca = "ssl_ca=" + server.other_ca;
+    const std::vector<Case> cases = {
+        {"required", server.host, "ssl_mode=required", ""},
+        {"verify_ca", server.host, "ssl_mode=verify_ca&" + ca, ""},
+        {"verify_identity", "localhost", "ssl_mode=verify_identity&" + ca, ""},
+        // The account must use TLS, and by default there is none.
+        {"disabled", server.host, "ssl_mode=disabled",
+         "ServerError { ERROR 1045 (28000): Access denied for user '"},
+        {"verify_ca, wrong CA", server.host, "ssl_mode=verify_ca&" + other_ca,
+         "ClientError { TLS/SSL error: "},
+        {"verify_identity, wrong CA", "localhost", "ssl_mode=verify_identity&" + other_ca,
+         "ClientError { TLS/SSL error: "},
+        {"verify_identity, address not in the certificate", server.host,
+         "ssl_mode=verify_identity&" + ca, "ClientError { TLS/SSL error: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clear_devices(server);
+        const auto result = submit_device_record(sample_record(), tls_url(server, c.host, c.query));
+        if (c.failure.empty()) {
+            EXPECT_TRUE(result.has_value()) << result.error().display_text();
+            EXPECT_EQ(count_rows(server), "1");
+        } else {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_TRUE(result.error().display_text().starts_with(c.failure))
+                << result.error().display_text();
+            EXPECT_EQ(result.error().display_text().find(server.tls_password), std::string::npos);
+            EXPECT_EQ(count_rows(server), "0");
+        }
+        expect_no_connection_left(server.tls_user);
+    }
+}
+
 TEST(Submit, NothingListeningIsACouldNotConnectFailure)
 {
     const int port = testing::free_loopback_port();

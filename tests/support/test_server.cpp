@@ -126,6 +126,10 @@ TestServer test_server() {
   server.insert_password = setting(settings, "insert_password", variable);
   server.nine_user = setting(settings, "nine_user", variable);
   server.nine_password = setting(settings, "nine_password", variable);
+  server.tls_user = setting(settings, "tls_user", variable);
+  server.tls_password = setting(settings, "tls_password", variable);
+  server.tls_ca = setting(settings, "tls_ca", variable);
+  server.other_ca = setting(settings, "other_ca", variable);
   return server;
 }
 

@@ -25,6 +25,12 @@ struct TestServer {
   std::string insert_password;
   std::string nine_user;
   std::string nine_password;
+  // The TLS account, which the server lets in over TLS only; the server's certificate names only
+  // "localhost" and leads to tls_ca; other_ca is a CA that signed nothing of the server's.
+  std::string tls_user;
+  std::string tls_password;
+  std::string tls_ca;
+  std::string other_ca;
 };
 
 // Reads the server's settings from the file that $INVENTARIO_TEST_SERVER names.
