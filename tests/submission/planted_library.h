@@ -27,4 +27,8 @@ char path_separator();
 // True for the Windows build running under Wine.
 bool running_under_wine();
 
+// Adds the CA certificate of this PEM file to the system's trusted roots where a test may do so
+// (the Windows build under Wine: the prefix's local-machine root store); false elsewhere.
+bool trust_root_certificate(const std::filesystem::path& pem);
+
 } // namespace inventario::testing

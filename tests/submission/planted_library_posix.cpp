@@ -41,4 +41,10 @@ bool running_under_wine()
     return false;
 }
 
+// The system's store belongs to the machine; tests leave it alone.
+bool trust_root_certificate(const std::filesystem::path&)
+{
+    return false;
+}
+
 } // namespace inventario::testing

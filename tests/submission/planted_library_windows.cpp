@@ -2,6 +2,12 @@
 
 #include <windows.h>
 
+#include <wincrypt.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include <cstdlib>
 
 namespace inventario::testing {
@@ -40,6 +46,34 @@ bool running_under_wine()
 {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool trust_root_certificate(const std::filesystem::path& pem)
+{
+    if (!running_under_wine()) {
+        return false; // a real machine's store is not a test's to change
+    }
+    std::ifstream in{pem, std::ios::binary};
+    const std::string text{std::istreambuf_iterator<char>{in}, {}};
+    DWORD size = 0;
+    if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()),
+                              CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr)) {
+        return false;
+    }
+    std::vector<BYTE> der(size);
+    if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()),
+                              CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr)) {
+        return false;
+    }
+    const HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT");
+    if (store == nullptr) {
+        return false;
+    }
+    const bool added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
+                                                        CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    CertCloseStore(store, 0);
+    return added;
 }
 
 } // namespace inventario::testing

@@ -205,6 +205,39 @@ TEST_F(SubmitToServer, EachTlsModeStoresWhereItShouldAndFailsCleanlyElsewhere)
     }
 }
 
+TEST_F(SubmitToServer, TheSystemsTrustedRootsVerifyTheServer)
+{
+    const bool trusted = testing::trust_root_certificate(server.tls_ca);
+    struct Case {
+        std::string name;
+        std::string host;
+        std::string query;
+        bool stored; // when the system trusts the CA
+    };
+    const std::vector<Case> cases = {
+        {"verify_identity", "localhost", "ssl_mode=verify_identity", true},
+        {"verify_ca", server.host, "ssl_mode=verify_ca", true},
+        {"verify_identity, address not in the certificate", server.host, "ssl_mode=verify_identity",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clear_devices(server);
+        const auto result = submit_device_record(sample_record(), tls_url(server, c.host, c.query));
+        if (trusted && c.stored) {
+            EXPECT_TRUE(result.has_value()) << result.error().display_text();
+            EXPECT_EQ(count_rows(server), "1");
+        } else {
+            // Where the test cannot add the CA, the system does not trust the test's server.
+            ASSERT_FALSE(result.has_value());
+            EXPECT_TRUE(result.error().display_text().starts_with("ClientError { TLS/SSL error: "))
+                << result.error().display_text();
+            EXPECT_EQ(count_rows(server), "0");
+        }
+        expect_no_connection_left(server.tls_user);
+    }
+}
+
 TEST(Submit, NothingListeningIsACouldNotConnectFailure)
 {
     const int port = testing::free_loopback_port();
