@@ -449,11 +449,22 @@ TEST(SubmitToScriptedServer, TheRsaKeyOfWhoeverAnswersNeverGetsThePassword)
          "pool_min=1&server_public_key=" + testing::scripted_setting("rsa_public_key"), true, "",
          "DECRYPTED " + password},
     };
+    // Wine 8's bcrypt has no RSA-OAEP encryption (STATUS_NOT_IMPLEMENTED): there a pinned key
+    // cannot be used, and the login must fail without sending anything after the handshake.
+    const bool rsa_unavailable = testing::running_under_wine();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::clear_scripted_log();
         const auto result =
             submit_device_record(sample_record(), scripted_url("rsa_key_request", c.query));
+        if (rsa_unavailable && c.query.find("server_public_key=") != std::string::npos) {
+            ASSERT_FALSE(result.has_value());
+            const auto connections = testing::scripted_connections();
+            ASSERT_EQ(connections.size(), 1u);
+            ASSERT_EQ(connections[0].size(), 1u) << connections[0].back();
+            EXPECT_TRUE(connections[0][0].starts_with("HANDSHAKE ")) << connections[0][0];
+            continue;
+        }
         if (c.stored) {
             EXPECT_TRUE(result.has_value()) << result.error().display_text();
         } else {
@@ -472,8 +483,13 @@ TEST(SubmitToScriptedServer, TheRsaKeyOfWhoeverAnswersNeverGetsThePassword)
         }
         if (!c.outcome.empty()) {
             for (const auto& connection : connections) {
+                std::string entries;
+                for (const auto& entry : connection) {
+                    entries += entry + "\n";
+                }
                 EXPECT_NE(std::find(connection.begin(), connection.end(), c.outcome),
-                          connection.end());
+                          connection.end())
+                    << entries;
             }
         }
     }
