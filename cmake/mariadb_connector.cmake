@@ -21,10 +21,10 @@ if(WIN32)
                           "(mysql.h: ${MARIADB_INCLUDE_DIR}, library: ${MARIADB_LIBRARY}); "
                           "for the mingw-w64 build run scripts/build-connector-windows")
     endif()
-    # What the static library itself imports: Winsock, BCrypt and CryptoAPI (hashing and RSA key
-    # parsing of the ed25519 and caching_sha2_password plugins), shlwapi (PathRemoveFileSpecA);
-    # kernel32 is always linked. Without TLS it needs neither secur32 (Schannel) nor advapi32.
-    set(_mariadb_system_libs ws2_32 bcrypt crypt32 shlwapi)
+    # What the static library itself imports: Winsock, Schannel (secur32) and CryptoAPI
+    # (certificate chains and stores, RSA key parsing), BCrypt (hashing, RSA), shlwapi
+    # (PathRemoveFileSpecA), advapi32; kernel32 is always linked.
+    set(_mariadb_system_libs ws2_32 secur32 crypt32 bcrypt shlwapi advapi32)
     # A Connector/C built against an external zlib (as vcpkg's is) needs that zlib too; the
     # mingw-w64 build has zlib compiled in, and its root holds no zlib library.
     find_library(MARIADB_ZLIB_LIBRARY NAMES zlib zlibstatic z

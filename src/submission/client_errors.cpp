@@ -8,6 +8,7 @@
 #include "inventory/os_error.h"
 #include "inventory/text.h"
 #include "submission/client_platform.h"
+#include "submission/connection_security.h"
 
 namespace inventario {
 
@@ -100,13 +101,37 @@ SubmissionError own_message(const ClientFailure& failure)
 // The login method that the server asked for, by its name.
 SubmissionError refused_auth(std::string_view plugin)
 {
-    if (plugin == "mysql_clear_password") {
+    if (plugin == k_clear_password_method) {
         return client(std::string{k_clear_password_text});
     }
-    if (plugin == "mysql_old_password") {
+    if (plugin == k_old_password_method) {
         return client(std::string{k_old_password_text});
     }
     return client("Unknown authentication protocol: `" + decode_utf8(plugin) + "`");
+}
+
+// The method that Connector/C refused, as its message names it.
+SubmissionError not_allowed_auth(std::string_view plugin, const FailureContext& context)
+{
+    const bool rsa_method = plugin == k_caching_sha2_method || plugin == k_sha256_method;
+    if (rsa_method && !context.rsa_methods_allowed) {
+        return client("The server asked for authentication method `" + std::string{plugin} +
+                      "`, which is only allowed over TLS with a verified server (ssl_mode="
+                      "verify_ca or verify_identity) or, without TLS, with the server's public "
+                      "key pinned (server_public_key)");
+    }
+    // Connector/C refuses a name that is no substring of the allow-list, and its message names
+    // the greeting's method: when the server switched afterwards to a method that is not allowed,
+    // that name passed the check (and may be half overwritten by the switch), and the switch's
+    // target is lost. The methods that we refuse ourselves name themselves
+    // (connection_security.cpp).
+    constexpr std::string_view always_allowed = "mysql_native_password,client_ed25519";
+    constexpr std::string_view rsa_methods = "caching_sha2_password,sha256_password";
+    if (always_allowed.find(plugin) != std::string_view::npos ||
+        (context.rsa_methods_allowed && rsa_methods.find(plugin) != std::string_view::npos)) {
+        return client("The server asked for an authentication method that is not allowed");
+    }
+    return refused_auth(plugin);
 }
 
 SubmissionError connect_failure(const ClientFailure& failure, const FailureContext& context)
@@ -201,17 +226,11 @@ SubmissionError to_submission_error(const ClientFailure& failure, const FailureC
         if (!failure.protocol_41) {
             return client("Server must set CLIENT_PROTOCOL_41 flag");
         }
-        // Connector/C refuses a name that is no substring of the allow-list, and its message
-        // names the method of the greeting. When the server switched methods afterwards, that
-        // name passed the check (and may be half overwritten); the switch target is lost.
         const auto plugin = quoted(failure.message);
         if (!plugin) {
             return own_message(failure);
         }
-        if (k_allowed_auth_plugins.find(*plugin) != std::string_view::npos) {
-            return client("The server asked for an authentication method that is not allowed");
-        }
-        return refused_auth(*plugin);
+        return not_allowed_auth(*plugin, context);
     }
     case CR_AUTH_PLUGIN_CANNOT_LOAD: {
         // "Plugin %s could not be loaded: %s"

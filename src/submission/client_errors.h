@@ -25,13 +25,11 @@ struct FailureContext {
     std::uint16_t port = 0;
     unsigned read_timeout_seconds = 0;
     unsigned write_timeout_seconds = 0;
+    // Whether caching_sha2_password and sha256_password were allowed on the connection.
+    bool rsa_methods_allowed = false;
 };
 
 // The one place that turns a Connector/C failure into the submission's error value.
 SubmissionError to_submission_error(const ClientFailure& failure, const FailureContext& context);
-
-// The login methods that a connection may use; the clear-text and old-password ones stay out.
-inline constexpr std::string_view k_allowed_auth_plugins =
-    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
 
 } // namespace inventario

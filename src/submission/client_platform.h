@@ -36,4 +36,12 @@ struct TcpAttempt {
 // that connection again. Needs the socket library started (mysql_init does that on Windows).
 TcpAttempt attempt_tcp_connection(const std::string& host, std::uint16_t port);
 
+// Makes sure that no name a server sends loads a library: the plugins that the login may use are
+// loaded (or compiled in) beforehand, and the connection's plugin folder holds nothing.
+void lock_plugin_loading(MYSQL* connection, bool rsa_methods);
+
+// Makes a TLS connection check that the server's certificate leads to a trusted root, without
+// checking the host name: against the CA file when there is one, else the system's store.
+bool verify_chain_only(MYSQL* connection, bool has_ca_file);
+
 } // namespace inventario

@@ -5,6 +5,7 @@
 
 #include "submission/client_errors.h"
 #include "submission/client_platform.h"
+#include "submission/connection_security.h"
 
 namespace inventario {
 
@@ -35,8 +36,8 @@ bool knows_reset_command(MYSQL* connection)
 
 FailureContext failure_context(const ConnectionOptions& options)
 {
-    return {options.host, options.port, options.read_timeout_seconds,
-            options.write_timeout_seconds};
+    return {options.host, options.port, options.read_timeout_seconds, options.write_timeout_seconds,
+            rsa_methods_allowed(options)};
 }
 
 // Connector/C takes port 0 for "the default port" and would connect to 3306, so a URL with port
@@ -74,9 +75,13 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
               mysql_optionsv(connection, MYSQL_OPT_SSL_ENFORCE, &off) == 0 &&
               mysql_optionsv(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off) == 0 &&
               mysql_optionsv(connection, MYSQL_OPT_RECONNECT, &off) == 0 &&
-              mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, charset) == 0 &&
-              mysql_optionsv(connection, MARIADB_OPT_RESTRICTED_AUTH,
-                             std::string{k_allowed_auth_plugins}.c_str()) == 0;
+              mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, charset) == 0;
+    // --- Login methods, plugin loading and TLS (ssl_mode, ssl_ca, server_public_key) ---
+    if (ok) {
+        lock_plugin_loading(connection, rsa_methods_allowed(options));
+        ok = restrict_login_methods(connection, options) && set_tls_options(connection, options);
+    }
+    // --- end of login methods, plugin loading and TLS ---
     if (ok && options.read_timeout_seconds > 0) {
         const unsigned seconds = options.read_timeout_seconds;
         // Connector/C reads the greeting and the login replies under the connect time-out, not

@@ -87,6 +87,27 @@ std::expected<void, std::string> apply_parameter(ConnectionOptions& options, std
             static_cast<unsigned>(*seconds);
         return {};
     }
+    if (name == "ssl_mode") {
+        constexpr std::pair<std::string_view, SslMode> modes[] = {
+            {"disabled", SslMode::disabled},
+            {"required", SslMode::required},
+            {"verify_ca", SslMode::verify_ca},
+            {"verify_identity", SslMode::verify_identity}};
+        for (const auto& [text, mode] : modes) {
+            if (value == text) {
+                options.ssl_mode = mode;
+                return {};
+            }
+        }
+        return std::unexpected(invalid_value_text(value, name));
+    }
+    if (name == "ssl_ca" || name == "server_public_key") {
+        if (value.empty()) {
+            return std::unexpected(invalid_value_text(value, name));
+        }
+        (name == "ssl_ca" ? options.ssl_ca : options.server_public_key) = std::string{value};
+        return {};
+    }
     std::string text = "Unknown URL parameter `";
     text += name;
     text += "'";

@@ -10,6 +10,10 @@
 
 namespace inventario {
 
+// How a connection uses TLS: not at all, without checking the certificate, checking that it
+// leads to a trusted root, or checking that and the host name as well.
+enum class SslMode { disabled, required, verify_ca, verify_identity };
+
 // What a submission connects with.
 struct ConnectionOptions {
     std::string host;         // as in the URL (IPv6 in brackets), for messages
@@ -24,6 +28,9 @@ struct ConnectionOptions {
     bool reset_connection = true;
     unsigned read_timeout_seconds = 60;
     unsigned write_timeout_seconds = 60;
+    SslMode ssl_mode = SslMode::disabled;
+    std::optional<std::string> ssl_ca;            // PEM file of trusted roots, else the system's
+    std::optional<std::string> server_public_key; // PEM file of the server's RSA public key
 };
 
 // The connection options of a database_url; on failure the URL text (the detail of a URL failure).

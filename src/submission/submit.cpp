@@ -7,6 +7,7 @@
 
 #include "submission/client_platform.h"
 #include "submission/connection_pool.h"
+#include "submission/connection_security.h"
 #include "submission/database_url.h"
 
 namespace inventario {
@@ -101,6 +102,9 @@ std::expected<void, SubmissionError> submit_device_record(const DeviceRecord& re
     const auto options = parse_database_url(database_url);
     if (!options) {
         return std::unexpected(SubmissionError{SubmissionErrorKind::url, options.error()});
+    }
+    if (auto readable = check_security_files(*options); !readable) {
+        return std::unexpected(SubmissionError{SubmissionErrorKind::client, readable.error()});
     }
     ConnectionPool pool{*options};
     if (auto opened = pool.open_minimum(); !opened) {

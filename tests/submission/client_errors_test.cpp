@@ -143,6 +143,28 @@ TEST(ClientErrors, MapsEveryFailureToItsKindAndText)
     }
 }
 
+TEST(ClientErrors, AnRsaMethodIsNamedWhereItIsRefusedAndStaleWhereItPassedTheCheck)
+{
+    const std::string rsa_refused =
+        "The server asked for authentication method `caching_sha2_password`, which is only "
+        "allowed over TLS with a verified server (ssl_mode=verify_ca or verify_identity) or, "
+        "without TLS, with the server's public key pinned (server_public_key)";
+    const std::string stale = "The server asked for an authentication method that is not allowed";
+    const ClientFailure failure{
+        5010,
+        "Authentication plugin 'caching_sha2_password' couldn't be found in restricted_auth "
+        "plugin list.",
+        "HY000"};
+    for (const auto& [allowed, detail] : {std::pair{false, rsa_refused}, std::pair{true, stale}}) {
+        SCOPED_TRACE(allowed);
+        FailureContext context = k_context;
+        context.rsa_methods_allowed = allowed;
+        const SubmissionError error = to_submission_error(failure, context);
+        EXPECT_EQ(error.kind, SubmissionErrorKind::client);
+        EXPECT_EQ(error.detail, detail);
+    }
+}
+
 TEST(ClientErrors, DisplayTextWrapsTheDetailInTheKindsLabel)
 {
     const std::vector<std::pair<SubmissionError, std::string>> cases = {

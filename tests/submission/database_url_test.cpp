@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace inventario {
@@ -226,6 +228,46 @@ TEST(ParseDatabaseUrl, PasswordCutShortByQuestionMarkOrHash)
     ASSERT_TRUE(options.has_value()) << options.error();
     EXPECT_EQ(options->password, "p#q?");
     EXPECT_EQ(options->database, "db@x");
+}
+
+TEST(ParseDatabaseUrl, SecurityParameters)
+{
+    const std::vector<
+        std::tuple<std::string, SslMode, std::optional<std::string>, std::optional<std::string>>>
+        cases = {
+            {"mysql://h/db", SslMode::disabled, std::nullopt, std::nullopt},
+            {"mysql://h/db?ssl_mode=disabled", SslMode::disabled, std::nullopt, std::nullopt},
+            {"mysql://h/db?ssl_mode=required", SslMode::required, std::nullopt, std::nullopt},
+            {"mysql://h/db?ssl_mode=verify_ca&ssl_ca=C%3A%5Cca%20files%5Cca.pem",
+             SslMode::verify_ca, "C:\\ca files\\ca.pem", std::nullopt},
+            {"mysql://h/db?ssl_mode=verify_identity&server_public_key=/etc/key.pem",
+             SslMode::verify_identity, std::nullopt, "/etc/key.pem"},
+        };
+    for (const auto& [url, mode, ca, key] : cases) {
+        SCOPED_TRACE(url);
+        const auto options = parse_database_url(url);
+        ASSERT_TRUE(options.has_value()) << options.error();
+        EXPECT_EQ(options->ssl_mode, mode);
+        EXPECT_EQ(options->ssl_ca, ca);
+        EXPECT_EQ(options->server_public_key, key);
+    }
+    const std::vector<std::pair<std::string, std::string>> failures = {
+        {"mysql://h/db?ssl_mode=VERIFY_CA",
+         "Invalid value `VERIFY_CA' for URL parameter `ssl_mode'"},
+        {"mysql://h/db?ssl_mode=preferred",
+         "Invalid value `preferred' for URL parameter `ssl_mode'"},
+        {"mysql://h/db?ssl_mode", "Invalid value `' for URL parameter `ssl_mode'"},
+        {"mysql://h/db?ssl_ca=", "Invalid value `' for URL parameter `ssl_ca'"},
+        {"mysql://h/db?server_public_key",
+         "Invalid value `' for URL parameter `server_public_key'"},
+        {"mysql://h/db?ssl_capath=/etc", "Unknown URL parameter `ssl_capath'"},
+    };
+    for (const auto& [url, text] : failures) {
+        SCOPED_TRACE(url);
+        const auto options = parse_database_url(url);
+        ASSERT_FALSE(options.has_value());
+        EXPECT_EQ(options.error(), text);
+    }
 }
 
 } // namespace

@@ -5,13 +5,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <connector_plugin.h>
+#include <mysql.h>
+
 #include "free_port.h"
 #include "system_message.h"
+#include "planted_library.h"
 #include "test_server.h"
 
 namespace inventario {
@@ -227,6 +234,93 @@ TEST_F(SubmitToServer, AnAdminAccountSeesTheUnknownDatabase)
     expect_no_connection_left(server.admin_user);
 }
 
+// A URL of the TLS account, to the server by the name that its certificate holds or by address.
+std::string tls_url(const TestServer& server, std::string_view host, std::string_view query)
+{
+    return "mysql://" + server.tls_user + ":" + server.tls_password + "@" + std::string{host} +
+           ":" + std::to_string(server.port) + "/" + server.database + "?pool_min=2&" +
+           std::string{query};
+}
+
+TEST_F(SubmitToServer, EachTlsModeStoresWhereItShouldAndFailsCleanlyElsewhere)
+{
+    if (testing::running_under_wine()) {
+        // Wine's crypt32 cannot build the chain engine that Connector/C uses for a CA file.
+        GTEST_SKIP() << "ssl_ca is tested on Linux";
+    }
+    struct Case {
+        std::string name;
+        std::string host;
+        std::string query;
+        std::string failure; // start of the display text; empty when the row is stored
+    };
+    const std::string ca = "ssl_ca=" + server.tls_ca;
+    const std::string other_ca = "ssl_ca=" + server.other_ca;
+    const std::vector<Case> cases = {
+        {"required", server.host, "ssl_mode=required", ""},
+        {"verify_ca", server.host, "ssl_mode=verify_ca&" + ca, ""},
+        {"verify_identity", "localhost", "ssl_mode=verify_identity&" + ca, ""},
+        // The account must use TLS, and by default there is none.
+        {"disabled", server.host, "ssl_mode=disabled",
+         "ServerError { ERROR 1045 (28000): Access denied for user '"},
+        {"verify_ca, wrong CA", server.host, "ssl_mode=verify_ca&" + other_ca,
+         "ClientError { TLS/SSL error: "},
+        {"verify_identity, wrong CA", "localhost", "ssl_mode=verify_identity&" + other_ca,
+         "ClientError { TLS/SSL error: "},
+        {"verify_identity, address not in the certificate", server.host,
+         "ssl_mode=verify_identity&" + ca, "ClientError { TLS/SSL error: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clear_devices(server);
+        const auto result = submit_device_record(sample_record(), tls_url(server, c.host, c.query));
+        if (c.failure.empty()) {
+            EXPECT_TRUE(result.has_value()) << result.error().display_text();
+            EXPECT_EQ(count_rows(server), "1");
+        } else {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_TRUE(result.error().display_text().starts_with(c.failure))
+                << result.error().display_text();
+            EXPECT_EQ(result.error().display_text().find(server.tls_password), std::string::npos);
+            EXPECT_EQ(count_rows(server), "0");
+        }
+        expect_no_connection_left(server.tls_user);
+    }
+}
+
+TEST_F(SubmitToServer, TheSystemsTrustedRootsVerifyTheServer)
+{
+    const bool trusted = testing::trust_root_certificate(server.tls_ca);
+    struct Case {
+        std::string name;
+        std::string host;
+        std::string query;
+        bool stored; // when the system trusts the CA
+    };
+    const std::vector<Case> cases = {
+        {"verify_identity", "localhost", "ssl_mode=verify_identity", true},
+        {"verify_ca", server.host, "ssl_mode=verify_ca", true},
+        {"verify_identity, address not in the certificate", server.host, "ssl_mode=verify_identity",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clear_devices(server);
+        const auto result = submit_device_record(sample_record(), tls_url(server, c.host, c.query));
+        if (trusted && c.stored) {
+            EXPECT_TRUE(result.has_value()) << result.error().display_text();
+            EXPECT_EQ(count_rows(server), "1");
+        } else {
+            // Where the test cannot add the CA, the system does not trust the test's server.
+            ASSERT_FALSE(result.has_value());
+            EXPECT_TRUE(result.error().display_text().starts_with("ClientError { TLS/SSL error: "))
+                << result.error().display_text();
+            EXPECT_EQ(count_rows(server), "0");
+        }
+        expect_no_connection_left(server.tls_user);
+    }
+}
+
 TEST(Submit, NothingListeningIsACouldNotConnectFailure)
 {
     const int port = testing::free_loopback_port();
@@ -295,6 +389,18 @@ TEST(Submit, UrlFailuresContactNothing)
     }
 }
 
+// Debian's Connector/C has mysql_old_password built in; there it keeps the name, and a switch to
+// it can only be reported without naming it.
+bool library_has_own_old_password()
+{
+    MYSQL* connection = mysql_init(nullptr);
+    const st_mysql_client_plugin* plugin = mysql_client_find_plugin(
+        connection, "mysql_old_password", MYSQL_CLIENT_AUTHENTICATION_PLUGIN);
+    const bool own = plugin != nullptr && std::string_view{plugin->author} != "inventario";
+    mysql_close(connection);
+    return own;
+}
+
 std::string scripted_url(std::string_view scenario, std::string_view query = "",
                          std::string_view account = "tester:secret@")
 {
@@ -325,11 +431,17 @@ TEST(SubmitToScriptedServer, ReportsProtocolFaults)
          "ClientError { `old_mysql_password` plugin is insecure and disabled by default }"},
         {"clear_password_greeting", "",
          "ClientError { mysql_clear_password must be enabled on the client side }"},
-        // Connector/C does not keep the method that an AuthSwitchRequest names.
         {"old_password", "",
-         "ClientError { The server asked for an authentication method that is not allowed }"},
+         library_has_own_old_password()
+             ? "ClientError { The server asked for an authentication method that is not allowed }"
+             : "ClientError { `old_mysql_password` plugin is insecure and disabled by default }"},
         {"clear_password", "",
-         "ClientError { The server asked for an authentication method that is not allowed }"},
+         "ClientError { mysql_clear_password must be enabled on the client side }"},
+        {"rsa_key_request", "",
+         "ClientError { The server asked for authentication method `caching_sha2_password`, "
+         "which is only allowed over TLS with a verified server (ssl_mode=verify_ca or "
+         "verify_identity) or, without TLS, with the server's public key pinned "
+         "(server_public_key) }"},
         {"disconnect_after_greeting", "", "IoError { server disconnected }"},
         {"disconnect_in_handshake", "", "IoError { server disconnected }"},
         {"silent", "read_timeout=1", "IoError { read timed out after 1 s }"},
@@ -464,6 +576,210 @@ TEST(SubmitToScriptedServer, PoolMinimumZeroOpensOneConnectionWithoutPing)
     EXPECT_EQ(entries[4], "COM_STMT_CLOSE");
     EXPECT_EQ(entries[5], "COM_RESET_CONNECTION");
     EXPECT_EQ(entries[6], "COM_QUIT");
+}
+
+TEST(SubmitToScriptedServer, AServerWithoutTlsGetsNoLoginWhenTlsIsRequired)
+{
+    for (const std::string mode : {"required", "verify_ca", "verify_identity"}) {
+        SCOPED_TRACE(mode);
+        testing::clear_scripted_log();
+        const auto result =
+            submit_device_record(sample_record(), scripted_url("recording", "ssl_mode=" + mode));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().display_text(),
+                  "ClientError { TLS/SSL error: SSL is required, but the server does not support "
+                  "it }");
+        const auto connections = testing::scripted_connections();
+        ASSERT_EQ(connections.size(), 1u);
+        EXPECT_TRUE(connections[0].empty()) << connections[0].front();
+    }
+}
+
+// Every entry of every logged connection, for looking through what the server received.
+std::vector<std::string> all_entries(const std::vector<std::vector<std::string>>& connections)
+{
+    std::vector<std::string> entries;
+    for (const auto& connection : connections) {
+        entries.insert(entries.end(), connection.begin(), connection.end());
+    }
+    return entries;
+}
+
+std::string hex(std::string_view bytes)
+{
+    std::string out;
+    for (const unsigned char c : bytes) {
+        constexpr char digits[] = "0123456789abcdef";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+TEST(SubmitToScriptedServer, TheRsaKeyOfWhoeverAnswersNeverGetsThePassword)
+{
+    const std::string password = "secret";
+    struct Case {
+        std::string name;
+        std::string query;
+        bool stored;
+        std::string text;    // display text of the failure
+        std::string outcome; // the server's last word on the login
+    };
+    const std::vector<Case> cases = {
+        {"no TLS, no pinned key", "", false,
+         "ClientError { The server asked for authentication method `caching_sha2_password`, "
+         "which is only allowed over TLS with a verified server (ssl_mode=verify_ca or "
+         "verify_identity) or, without TLS, with the server's public key pinned "
+         "(server_public_key) }",
+         ""},
+        {"pinned key of another server",
+         "server_public_key=" + testing::scripted_setting("other_public_key"), false,
+         "ServerError { ERROR 1045 (28000): Access denied by the scripted server }",
+         "NOT DECRYPTED"},
+        {"pinned key of this server",
+         "pool_min=1&server_public_key=" + testing::scripted_setting("rsa_public_key"), true, "",
+         "DECRYPTED " + password},
+    };
+    // Wine 8's bcrypt has no RSA-OAEP encryption (STATUS_NOT_IMPLEMENTED): there a pinned key
+    // cannot be used, and the login must fail without sending anything after the handshake.
+    const bool rsa_unavailable = testing::running_under_wine();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clear_scripted_log();
+        const auto result =
+            submit_device_record(sample_record(), scripted_url("rsa_key_request", c.query));
+        if (rsa_unavailable && c.query.find("server_public_key=") != std::string::npos) {
+            ASSERT_FALSE(result.has_value());
+            const auto connections = testing::scripted_connections();
+            ASSERT_EQ(connections.size(), 1u);
+            ASSERT_EQ(connections[0].size(), 1u) << connections[0].back();
+            EXPECT_TRUE(connections[0][0].starts_with("HANDSHAKE ")) << connections[0][0];
+            continue;
+        }
+        if (c.stored) {
+            EXPECT_TRUE(result.has_value()) << result.error().display_text();
+        } else {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().display_text(), c.text);
+        }
+        const auto connections = testing::scripted_connections();
+        ASSERT_FALSE(connections.empty());
+        for (const auto& entry : all_entries(connections)) {
+            EXPECT_NE(entry, "KEY_REQUEST");
+            if (c.outcome != "DECRYPTED " + password) {
+                EXPECT_FALSE(entry.starts_with("DECRYPTED")) << entry;
+            }
+            // Not in clear text either, in any packet.
+            EXPECT_EQ(entry.find(hex(password)), std::string::npos) << entry;
+        }
+        if (!c.outcome.empty()) {
+            for (const auto& connection : connections) {
+                std::string entries;
+                for (const auto& entry : connection) {
+                    entries += entry + "\n";
+                }
+                EXPECT_NE(std::find(connection.begin(), connection.end(), c.outcome),
+                          connection.end())
+                    << entries;
+            }
+        }
+    }
+}
+
+// Restores the working directory and the environment variables that a test changed.
+class PlantedLibraries {
+public:
+    PlantedLibraries()
+        : root_{std::filesystem::temp_directory_path() /
+                ("inventario-planted-" +
+                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))},
+          previous_folder_{std::filesystem::current_path()}
+    {
+        for (const char* name : {"PATH", "MARIADB_PLUGIN_DIR", "INVENTARIO_PLANTED_MARKER"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>{value} : std::nullopt);
+        }
+        const auto library = testing::test_program_folder() / testing::planted_library_name();
+        for (const char* folder : {"work", "path", "plugins", "probe"}) {
+            std::filesystem::create_directories(root_ / folder);
+            std::filesystem::copy_file(library, root_ / folder / testing::planted_library_name());
+        }
+        std::filesystem::current_path(root_ / "work");
+        const auto path = saved_[0].second.value_or("");
+        testing::set_environment("PATH",
+                                 (root_ / "path").string() + testing::path_separator() + path);
+        testing::set_environment("MARIADB_PLUGIN_DIR", (root_ / "plugins").string());
+        testing::set_environment("INVENTARIO_PLANTED_MARKER", marker().string());
+    }
+    ~PlantedLibraries()
+    {
+        std::filesystem::current_path(previous_folder_);
+        for (const auto& [name, value] : saved_) {
+            testing::set_environment(name, value);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    std::filesystem::path marker() const { return root_ / "marker"; }
+    std::filesystem::path probe() const
+    {
+        return root_ / "probe" / testing::planted_library_name();
+    }
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path previous_folder_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(SubmitToScriptedServer, NoLibraryIsLoadedForAMethodThatTheServerNames)
+{
+    const PlantedLibraries planted;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"evil_greeting", "ClientError { Unknown authentication protocol: `evilplug` }"},
+        // Connector/C keeps no trace of the name that a switch asked for.
+        {"evil_switch",
+         "ClientError { The server asked for an authentication method that is not allowed }"},
+    };
+    for (const auto& [scenario, text] : cases) {
+        SCOPED_TRACE(scenario);
+        const auto result = submit_device_record(sample_record(), scripted_url(scenario));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().display_text(), text);
+        EXPECT_FALSE(std::filesystem::exists(planted.marker()));
+    }
+    // The planted copies are real libraries that do leave their mark when loaded.
+    ASSERT_TRUE(testing::load_library(planted.probe()));
+    EXPECT_TRUE(std::filesystem::exists(planted.marker()));
+}
+
+TEST(Submit, UnreadableSecurityFilesFailBeforeAnyConnection)
+{
+    const auto missing = std::filesystem::temp_directory_path() / "inventario-no-such-file.pem";
+    const auto empty = std::filesystem::temp_directory_path() / "inventario-empty.pem";
+    std::ofstream{empty}.close();
+    // Port 1 of the loopback: a connection attempt would fail with a refusal, not with these.
+    for (const std::string parameter : {"ssl_ca", "server_public_key"}) {
+        for (const auto& [file, reason] : {std::pair{missing, std::string{"(os error "}},
+                                           std::pair{empty, std::string{"the file is empty"}}}) {
+            SCOPED_TRACE(parameter + " " + file.string());
+            const auto result = submit_device_record(
+                sample_record(), "mysql://u:p@127.0.0.1:1/db?ssl_mode=verify_identity&" +
+                                     parameter + "=" + file.string());
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().kind, SubmissionErrorKind::client);
+            EXPECT_TRUE(result.error().detail.starts_with("Cannot read the file `" + file.string() +
+                                                          "' of URL parameter `" + parameter +
+                                                          "': "))
+                << result.error().detail;
+            EXPECT_NE(result.error().detail.find(reason), std::string::npos)
+                << result.error().detail;
+        }
+    }
+    std::filesystem::remove(empty);
 }
 
 } // namespace

@@ -29,14 +29,25 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              "Unknown command" for COM_RESET_CONNECTION
     commit_refused           "recording" with autocommit off: a statement executed leaves a
                              transaction open (SERVER_STATUS_IN_TRANS), and COMMIT is refused
+    rsa_key_request          a greeting with caching_sha2_password, then "perform full
+                             authentication"; a key request gets the RSA public key of
+                             DIR/rsa_key.pem. A password that it can decrypt with that key logs
+                             in (the commands are answered as by "recording"), anything else is
+                             refused
+    evil_greeting            the greeting names "evilplug", a method no client has
+    evil_switch              an AuthSwitchRequest names "evilplug"
 
-"recording" and "old_server" write one file per connection into log_dir, named by the accept number with six
+"recording", "old_server", "commit_refused", "rsa_key_request", "evil_greeting" and
+"evil_switch" write one file per connection into log_dir, named by the accept number with six
 digits (000001.log, ...), created before the greeting goes out. Each line is one entry:
 "LOGIN user=... database=... charset=..." for the handshake response, then one line per command
 ("COM_PING", "COM_QUERY <text>", "COM_STMT_PREPARE <text>", "COM_STMT_EXECUTE <parameters>",
 "COM_STMT_CLOSE", "COM_RESET_CONNECTION", "COM_CHANGE_USER user=... charset=...", "COM_QUIT",
 ...), and "END" once the connection has
-ended. Backslash, line feed, carriage return and tab are written as \\\\, \\n, \\r and \\t. A test
+ended. The last three write "HANDSHAKE user=... plugin=... auth=<hex>" for the
+handshake response and "RECEIVED <hex>" for each later packet of the login; "rsa_key_request" also
+"KEY_REQUEST" when asked for its key and "DECRYPTED <password>" or "NOT DECRYPTED" for the
+client's answer. Backslash, line feed, carriage return and tab are written as \\\\, \\n, \\r and \\t. A test
 clears the log by deleting the *.log files; numbering goes on where it was.
 
 The server also stops when the process that ran "start" (CTest) has ended.
@@ -66,8 +77,12 @@ SCENARIOS = [
     "recording",
     "old_server",
     "commit_refused",
+    "rsa_key_request",
+    "evil_greeting",
+    "evil_switch",
 ]
 RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused"}
+LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch"}
 
 # Clears the screen, homes the cursor, starts a line of its own with a fake thanks, then DEL, a
 # CSI in its C1 form (U+009B) and a lone C1 byte that is no UTF-8.
@@ -178,8 +193,13 @@ class Connection:
         self.log.flush()
 
 
-def greeting(protocol_version=10, capabilities=SERVER_CAPABILITIES, plugin=b"mysql_native_password"):
-    scramble = os.urandom(20).replace(b"\x00", b"\x01")
+def new_scramble():
+    return os.urandom(20).replace(b"\x00", b"\x01")
+
+
+def greeting(protocol_version=10, capabilities=SERVER_CAPABILITIES, plugin=b"mysql_native_password",
+             scramble=None):
+    scramble = scramble or new_scramble()
     return (
         bytes([protocol_version])
         + SERVER_VERSION
@@ -242,8 +262,9 @@ def text(data):
     return data.decode("utf-8", "replace")
 
 
-def parse_handshake_response(data):
-    """Returns (user, database, charset, plugin) of a 4.1 handshake response."""
+def parse_handshake_response(data, with_auth=False):
+    """Returns (user, database, charset, plugin) of a 4.1 handshake response, and the auth data
+    when asked for."""
     capabilities, _max_packet, charset = struct.unpack_from("<IIB", data, 0)
     pos = 32
     user, pos = nul_string(data, pos)
@@ -254,6 +275,7 @@ def parse_handshake_response(data):
     else:
         _, end = nul_string(data, pos)
         length = end - pos - 1
+    auth = data[pos : pos + length]
     pos += length
     database = b""
     if capabilities & CLIENT_CONNECT_WITH_DB and pos < len(data):
@@ -261,7 +283,51 @@ def parse_handshake_response(data):
     plugin = b""
     if capabilities & CLIENT_PLUGIN_AUTH and pos < len(data):
         plugin, pos = nul_string(data, pos)
+    if with_auth:
+        return text(user), text(database), charset, text(plugin), auth
     return text(user), text(database), charset, text(plugin)
+
+
+def log_handshake(conn, data):
+    user, _database, _charset, plugin, auth = parse_handshake_response(data, with_auth=True)
+    conn.record("HANDSHAKE user=%s plugin=%s auth=%s" % (user, plugin, auth.hex()))
+
+
+def read_logged(conn):
+    data = conn.read_packet()
+    conn.record("RECEIVED " + data.hex())
+    return data
+
+
+def rsa_decrypt(directory, ciphertext):
+    """The plaintext of an RSA-OAEP ciphertext under DIR/rsa_key.pem, or None."""
+    result = subprocess.run(
+        ["openssl", "pkeyutl", "-decrypt", "-inkey", os.path.join(directory, "rsa_key.pem"),
+         "-pkeyopt", "rsa_padding_mode:oaep"],
+        input=ciphertext, capture_output=True)
+    return result.stdout if result.returncode == 0 else None
+
+
+def serve_rsa_key_request(conn, directory):
+    scramble = new_scramble()
+    conn.send(greeting(plugin=b"caching_sha2_password", scramble=scramble))
+    log_handshake(conn, conn.read_packet())
+    conn.send(b"\x01\x04")  # perform full authentication
+    answer = read_logged(conn)
+    if answer == b"\x02":
+        conn.record("KEY_REQUEST")
+        with open(os.path.join(directory, "rsa_public.pem"), "rb") as f:
+            conn.send(b"\x01" + f.read())
+        answer = read_logged(conn)
+    plain = rsa_decrypt(directory, answer)
+    if plain is None:
+        conn.record("NOT DECRYPTED")
+        conn.error(1045, b"28000", b"Access denied by the scripted server")
+        return
+    password = bytes(b ^ scramble[i % len(scramble)] for i, b in enumerate(plain)).rstrip(b"\x00")
+    conn.record("DECRYPTED " + text(password))
+    conn.ok()
+    serve_commands(conn)
 
 
 def describe_execute(data, param_counts):
@@ -394,9 +460,21 @@ def auth_switch(conn, plugin, data):
     conn.send(b"\xfe" + plugin + b"\x00" + data)
 
 
-def serve_scenario(scenario, conn):
+def serve_scenario(scenario, conn, directory):
     if scenario in RECORDING_SCENARIOS:
         serve_recording(conn, scenario)
+        return
+    if scenario == "rsa_key_request":
+        serve_rsa_key_request(conn, directory)
+        return
+    if scenario in ("evil_greeting", "evil_switch"):
+        conn.send(greeting(plugin=b"evilplug" if scenario == "evil_greeting" else b"mysql_native_password"))
+        log_handshake(conn, conn.read_packet())
+        if scenario == "evil_switch":
+            auth_switch(conn, b"evilplug", new_scramble() + b"\x00")
+        # Whatever comes back is logged, then refused.
+        read_logged(conn)
+        conn.error(1045, b"28000", b"Access denied by the scripted server")
         return
     if scenario == "silent":
         while conn.sock.recv(4096):
@@ -459,7 +537,7 @@ class Server:
         while True:
             sock, _ = listener.accept()
             log = None
-            if scenario in RECORDING_SCENARIOS:
+            if scenario in LOGGED:
                 with self.lock:
                     self.accepted += 1
                     number = self.accepted
@@ -469,7 +547,7 @@ class Server:
     def handle(self, scenario, sock, log):
         try:
             with sock:
-                serve_scenario(scenario, Connection(sock, log))
+                serve_scenario(scenario, Connection(sock, log), self.directory)
         except (Disconnected, OSError, ValueError, IndexError, struct.error):
             pass
         finally:
@@ -485,6 +563,9 @@ class Server:
             for scenario, listener in self.listeners.items():
                 out.write("%s=%d\n" % (scenario, listener.getsockname()[1]))
             out.write("log_dir=%s\n" % self.log_dir)
+            # The RSA key of "rsa_key_request", and one that it does not hold.
+            out.write("rsa_public_key=%s\n" % os.path.join(self.directory, "rsa_public.pem"))
+            out.write("other_public_key=%s\n" % os.path.join(self.directory, "other_public.pem"))
         os.replace(env + ".tmp", env)
         # Goes when the test run that started it goes, should its cleanup test never run.
         while alive(parent):
@@ -539,6 +620,12 @@ def start(directory):
         if name.endswith(".log"):
             os.remove(os.path.join(log_dir, name))
     env = os.path.join(directory, "scripted.env")
+    for key, public in (("rsa_key.pem", "rsa_public.pem"), ("other_key.pem", "other_public.pem")):
+        key = os.path.join(directory, key)
+        subprocess.run(["openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt",
+                        "rsa_keygen_bits:2048", "-out", key], check=True, capture_output=True)
+        subprocess.run(["openssl", "pkey", "-in", key, "-pubout", "-out",
+                        os.path.join(directory, public)], check=True, capture_output=True)
     with open(os.path.join(directory, "scripted.err"), "w") as err:
         # Closed streams: CTest waits until the streams of the setup test are closed.
         process = subprocess.Popen(

@@ -126,6 +126,10 @@ TestServer test_server() {
   server.insert_password = setting(settings, "insert_password", variable);
   server.nine_user = setting(settings, "nine_user", variable);
   server.nine_password = setting(settings, "nine_password", variable);
+  server.tls_user = setting(settings, "tls_user", variable);
+  server.tls_password = setting(settings, "tls_password", variable);
+  server.tls_ca = setting(settings, "tls_ca", variable);
+  server.other_ca = setting(settings, "other_ca", variable);
   return server;
 }
 
@@ -206,6 +210,11 @@ void clear_devices(const TestServer& server) {
 int scripted_port(std::string_view scenario) {
   constexpr const char* variable = "INVENTARIO_SCRIPTED_SERVER";
   return std::stoi(setting(read_settings(variable), std::string(scenario), variable));
+}
+
+std::string scripted_setting(std::string_view key) {
+  constexpr const char* variable = "INVENTARIO_SCRIPTED_SERVER";
+  return setting(read_settings(variable), std::string(key), variable);
 }
 
 std::filesystem::path scripted_log_dir() {

@@ -26,6 +26,12 @@ struct TestServer {
   std::string insert_password;
   std::string nine_user;
   std::string nine_password;
+  // The TLS account, which the server lets in over TLS only; the server's certificate names only
+  // "localhost" and leads to tls_ca; other_ca is a CA that signed nothing of the server's.
+  std::string tls_user;
+  std::string tls_password;
+  std::string tls_ca;
+  std::string other_ca;
 };
 
 // Reads the server's settings from the file that $INVENTARIO_TEST_SERVER names.
@@ -56,6 +62,10 @@ void clear_devices(const TestServer& server);
 // The scripted MySQL-protocol server: one loopback port per scenario (see
 // scripted_mysql_server.py), read from the file that $INVENTARIO_SCRIPTED_SERVER names.
 int scripted_port(std::string_view scenario);
+
+// A line of the scripted server's settings, such as "rsa_public_key" (the PEM file of the key that
+// "rsa_key_request" holds) or "other_public_key" (a key that it does not hold).
+std::string scripted_setting(std::string_view key);
 
 // Where the scenarios "recording" and "old_server" write one log file per connection that they
 // accepted. A test

@@ -1,0 +1,183 @@
+#include "submission/connection_security.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <connector_plugin.h>
+#include <errmsg.h>
+
+#include "inventory/os_error.h"
+#include "submission/client_platform.h"
+
+namespace inventario {
+
+namespace {
+
+// Fails the login the way Connector/C fails a method it may not use, but with the method's real
+// name: after an authentication switch the library's own message names the greeting's method.
+// The error fields of MYSQL are public, and a plugin's error is kept when it returns CR_ERROR.
+int refuse(MYSQL* mysql, const char* method)
+{
+    mysql->net.last_errno = CR_PLUGIN_NOT_ALLOWED;
+    std::snprintf(mysql->net.last_error, sizeof mysql->net.last_error,
+                  "Authentication plugin '%s' couldn't be found in restricted_auth plugin list.",
+                  method);
+    std::memcpy(mysql->net.sqlstate, "HY000", sizeof mysql->net.sqlstate);
+    return CR_ERROR;
+}
+
+int refuse_clear_password(MYSQL_PLUGIN_VIO*, MYSQL* mysql)
+{
+    return refuse(mysql, k_clear_password_method.data());
+}
+int refuse_old_password(MYSQL_PLUGIN_VIO*, MYSQL* mysql)
+{
+    return refuse(mysql, k_old_password_method.data());
+}
+int refuse_dialog(MYSQL_PLUGIN_VIO*, MYSQL* mysql)
+{
+    return refuse(mysql, k_dialog_method.data());
+}
+
+constexpr st_mysql_client_plugin_AUTHENTICATION
+stand_in(const char* name, int (*authenticate)(MYSQL_PLUGIN_VIO*, MYSQL*))
+{
+    return {MYSQL_CLIENT_AUTHENTICATION_PLUGIN,
+            MYSQL_CLIENT_AUTHENTICATION_PLUGIN_INTERFACE_VERSION,
+            name,
+            "inventario",
+            "Refuses a login method that would reveal the password",
+            {1, 0, 0},
+            "GPL",
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            authenticate};
+}
+
+// Connector/C keeps pointers to registered plugins for the life of the process.
+st_mysql_client_plugin_AUTHENTICATION clear_password_stand_in =
+    stand_in(k_clear_password_method.data(), refuse_clear_password);
+st_mysql_client_plugin_AUTHENTICATION old_password_stand_in =
+    stand_in(k_old_password_method.data(), refuse_old_password);
+st_mysql_client_plugin_AUTHENTICATION dialog_stand_in =
+    stand_in(k_dialog_method.data(), refuse_dialog);
+
+// Registers the stand-in; true when it is the plugin that Connector/C now uses for its name. A
+// library with the real method built in (Debian's has mysql_old_password) keeps its own, which the
+// allow-list then keeps out.
+bool register_stand_in(MYSQL* connection, st_mysql_client_plugin_AUTHENTICATION& plugin)
+{
+    return mysql_client_register_plugin(connection,
+                                        reinterpret_cast<st_mysql_client_plugin*>(&plugin)) ==
+           reinterpret_cast<st_mysql_client_plugin*>(&plugin);
+}
+
+} // namespace
+
+bool rsa_methods_allowed(const ConnectionOptions& options)
+{
+    switch (options.ssl_mode) {
+    case SslMode::disabled:
+        return options.server_public_key.has_value();
+    case SslMode::required:
+        return false;
+    case SslMode::verify_ca:
+    case SslMode::verify_identity:
+        return true;
+    }
+    return false;
+}
+
+bool restrict_login_methods(MYSQL* connection, const ConnectionOptions& options)
+{
+    // Connector/C checks a name by substring search in this list, after looking the plugin up.
+    std::string allowed = "mysql_native_password,client_ed25519";
+    if (rsa_methods_allowed(options)) {
+        allowed += ",";
+        allowed += k_caching_sha2_method;
+        allowed += ",";
+        allowed += k_sha256_method;
+    }
+    for (auto* plugin : {&clear_password_stand_in, &old_password_stand_in, &dialog_stand_in}) {
+        if (register_stand_in(connection, *plugin)) {
+            allowed += ",";
+            allowed += plugin->name;
+        }
+    }
+    return mysql_optionsv(connection, MARIADB_OPT_RESTRICTED_AUTH, allowed.c_str()) == 0;
+}
+
+bool set_tls_options(MYSQL* connection, const ConnectionOptions& options)
+{
+    const my_bool on = 1;
+    const my_bool off = 0;
+    bool ok = true;
+    switch (options.ssl_mode) {
+    case SslMode::disabled:
+        break;
+    case SslMode::required:
+        ok = mysql_optionsv(connection, MYSQL_OPT_SSL_ENFORCE, &on) == 0 &&
+             mysql_optionsv(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off) == 0;
+        break;
+    case SslMode::verify_ca:
+    case SslMode::verify_identity:
+        ok = mysql_optionsv(connection, MYSQL_OPT_SSL_ENFORCE, &on) == 0 &&
+             (!options.ssl_ca ||
+              mysql_optionsv(connection, MYSQL_OPT_SSL_CA, options.ssl_ca->c_str()) == 0);
+        if (ok && options.ssl_mode == SslMode::verify_identity) {
+            ok = mysql_optionsv(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on) == 0;
+        } else if (ok) {
+            ok = verify_chain_only(connection, options.ssl_ca.has_value());
+        }
+        break;
+    }
+    // Connector/C 3.3 goes on without TLS when the server offers none, unless it is to verify
+    // the certificate or a fingerprint; an empty fingerprint makes it fail there and is not
+    // checked later (only a non-empty one is compared). Without it, a server without TLS would get
+    // the login in the clear, and caching_sha2_password would even send the password as such,
+    // since it counts the connection as secure.
+    if (ok && options.ssl_mode != SslMode::disabled) {
+        ok = mysql_optionsv(connection, MARIADB_OPT_TLS_PEER_FP, "") == 0;
+    }
+    if (ok && options.server_public_key) {
+        ok = mysql_optionsv(connection, MYSQL_SERVER_PUBLIC_KEY,
+                            options.server_public_key->c_str()) == 0;
+    }
+    return ok;
+}
+
+std::expected<void, std::string> check_security_files(const ConnectionOptions& options)
+{
+    const std::pair<std::string_view, const std::optional<std::string>*> files[] = {
+        {"ssl_ca", &options.ssl_ca}, {"server_public_key", &options.server_public_key}};
+    for (const auto& [parameter, path] : files) {
+        if (!*path) {
+            continue;
+        }
+        // Opened as Connector/C opens it (fopen, the ANSI code page on Windows).
+        errno = 0;
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{
+            std::fopen((*path)->c_str(), "rb"), std::fclose};
+        int code = errno;
+        if (file) {
+            char byte = 0;
+            if (std::fread(&byte, 1, 1, file.get()) == 1) {
+                continue;
+            }
+            code = std::ferror(file.get()) ? errno : 0;
+        }
+        std::string text = "Cannot read the file `" + **path + "' of URL parameter `";
+        text += parameter;
+        text += "': ";
+        text += code != 0 ? os_error_text(code) + " (os error " + std::to_string(code) + ")"
+                          : std::string{"the file is empty"};
+        return std::unexpected(std::move(text));
+    }
+    return {};
+}
+
+} // namespace inventario

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <mysql.h>
+
+#include "submission/database_url.h"
+
+namespace inventario {
+
+// The login methods that give the password to whoever answers in the server's place, in clear
+// text or under a key that the server itself sends; refused on every connection.
+inline constexpr std::string_view k_clear_password_method = "mysql_clear_password";
+inline constexpr std::string_view k_old_password_method = "mysql_old_password";
+inline constexpr std::string_view k_dialog_method = "dialog";
+
+// The methods that encrypt the password with the server's RSA key when no TLS protects it.
+inline constexpr std::string_view k_caching_sha2_method = "caching_sha2_password";
+inline constexpr std::string_view k_sha256_method = "sha256_password";
+
+// True when caching_sha2_password and sha256_password cannot leak the password: the server is
+// verified through TLS, or, without TLS, its RSA key comes from a pinned file rather than from
+// whoever answers. Under ssl_mode=required Connector/C sends the password in clear text inside
+// the unverified TLS session and ignores a pinned key, so that mode never allows them.
+bool rsa_methods_allowed(const ConnectionOptions& options);
+
+// Prepares the connection's login: registers our refusing stand-ins for the methods that are
+// never allowed, so that a server asking for one of them, in its greeting or in a switch, gets the
+// failure that names it; then sets the allow-list (MARIADB_OPT_RESTRICTED_AUTH) for the options.
+// False when Connector/C refused an option.
+bool restrict_login_methods(MYSQL* connection, const ConnectionOptions& options);
+
+// Sets the TLS options of ssl_mode, ssl_ca and server_public_key; with ssl_mode=disabled none
+// (a CA file alone would make Connector/C treat plain TCP as secure). False when Connector/C
+// refused an option.
+bool set_tls_options(MYSQL* connection, const ConnectionOptions& options);
+
+// Fails when ssl_ca or server_public_key names a file that cannot be read, so that nothing is
+// sent then: Connector/C would ask the server for its key instead of an unreadable pinned one.
+// On failure the client text, which names the file and the system's reason.
+std::expected<void, std::string> check_security_files(const ConnectionOptions& options);
+
+} // namespace inventario
