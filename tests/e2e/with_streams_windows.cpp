@@ -4,15 +4,15 @@
 #include <string>
 
 #include "inventory/text.h"
-#include "with_stdin.h"
+#include "with_streams.h"
 
-namespace with_stdin {
+namespace with_streams {
 
 namespace {
 
 int fail(const char* what)
 {
-    std::fprintf(stderr, "with_stdin: %s: error %lu\n", what, GetLastError());
+    std::fprintf(stderr, "with_streams: %s: error %lu\n", what, GetLastError());
     return 125;
 }
 
@@ -39,7 +39,7 @@ int run(const std::string& program, const std::string& input_file, OutputMode mo
 {
     if (options.ignore_sigchld || options.memory_limit != 0 || options.endless_bytes != 0 ||
         !options.core_dump_folder.empty()) {
-        std::fputs("with_stdin: option not available on Windows\n", stderr);
+        std::fputs("with_streams: option not available on Windows\n", stderr);
         return 125;
     }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -86,4 +86,4 @@ int run(const std::string& program, const std::string& input_file, OutputMode mo
     return static_cast<int>(status);
 }
 
-} // namespace with_stdin
+} // namespace with_streams
