@@ -21,8 +21,9 @@ socket_dir=$(cat "$dir/socket.dir")
 [ -S "$socket" ] || fail "no socket at $socket"
 [ "$(dirname "$socket")" = "$socket_dir" ] || fail "socket $socket is not in $socket_dir"
 
+# As the admin account, its password in an options file of the fixture's module.
 query() { # protocol option...
-  MYSQL_PWD=$(settings admin_password) mariadb --no-defaults --user="$(settings admin_user)" \
+  python3 "$(dirname "$script")/server_fixture.py" admin "$dir/server.env" \
     -N -B "$@" -e 'SELECT COUNT(*) FROM inventario.devices' </dev/null
 }
 [ "$(query --protocol=SOCKET --socket="$socket")" = 0 ] || fail "no answer over the socket"
