@@ -14,8 +14,9 @@ fail() {
   exit 1
 }
 
+fixture=$(dirname "$script")/server_fixture.py
 bash "$script" start "$dir"
-settings() { sed -n "s/^$1=//p" "$dir/server.env"; }
+settings() { python3 "$fixture" setting "$dir/server.env" "$1"; }
 socket=$(settings socket)
 socket_dir=$(cat "$dir/socket.dir")
 [ -S "$socket" ] || fail "no socket at $socket"
@@ -23,7 +24,7 @@ socket_dir=$(cat "$dir/socket.dir")
 
 # As the admin account, its password in an options file of the fixture's module.
 query() { # protocol option...
-  python3 "$(dirname "$script")/server_fixture.py" admin "$dir/server.env" \
+  python3 "$fixture" admin "$dir/server.env" \
     -N -B "$@" -e 'SELECT COUNT(*) FROM inventario.devices' </dev/null
 }
 [ "$(query --protocol=SOCKET --socket="$socket")" = 0 ] || fail "no answer over the socket"
