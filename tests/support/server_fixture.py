@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import urllib.parse
 import weakref
 from pathlib import Path
@@ -52,6 +53,7 @@ class MariadbServer:
         self.settings = dict(settings)
         self._folder = None
         self._cleanup = None
+        self._lock = threading.Lock()  # the tests' threads share one options file
 
     @classmethod
     def from_env(cls, path):
@@ -84,16 +86,18 @@ class MariadbServer:
 
     def admin_options(self):
         """The path of the admin account's options file, written on first use."""
-        if self._folder is None:
-            folder = tempfile.mkdtemp(prefix="inventario-admin.")  # mode 700
-            self._cleanup = weakref.finalize(self, shutil.rmtree, folder, ignore_errors=True)
-            options = os.path.join(folder, "admin.cnf")
-            # Created with mode 600, so the password is never readable by others, not even briefly.
-            with open(os.open(options, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600), "w") as out:
-                out.write("[client]\nuser={}\npassword={}\n".format(
-                    self.settings["admin_user"], self.settings["admin_password"]))
-            self._folder = folder
-        return os.path.join(self._folder, "admin.cnf")
+        with self._lock:
+            if self._folder is None:
+                folder = tempfile.mkdtemp(prefix="inventario-admin.")  # mode 700
+                self._cleanup = weakref.finalize(self, shutil.rmtree, folder, ignore_errors=True)
+                # Created with mode 600: the password is never readable by others, not even briefly.
+                options = os.open(os.path.join(folder, "admin.cnf"),
+                                  os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+                with open(options, "w") as out:
+                    out.write("[client]\nuser={}\npassword={}\n".format(
+                        self.settings["admin_user"], self.settings["admin_password"]))
+                self._folder = folder
+            return os.path.join(self._folder, "admin.cnf")
 
     def admin_command(self, *arguments):
         """The mariadb command line that logs in as the admin account: over TCP to the server's
@@ -120,10 +124,11 @@ class MariadbServer:
         return [line.split("\t") for line in self.query_text(statement, timeout).splitlines()]
 
     def close(self):
-        if self._cleanup is not None:
-            self._cleanup()
-        self._folder = None
-        self._cleanup = None
+        with self._lock:
+            if self._cleanup is not None:
+                self._cleanup()
+            self._folder = None
+            self._cleanup = None
 
 
 def main(argv):
