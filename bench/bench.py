@@ -17,8 +17,12 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import urllib.parse
 from pathlib import Path
+
+# The server fixture's module, without a compiled copy in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "support"))
+from server_fixture import MariadbServer
 
 RATIO_GOAL = 1.05
 MEMORY_GOAL_KIB = 8 * 1024
@@ -43,11 +47,7 @@ class Bench:
         self.stdin.write_bytes(b"Bench User\n\n")
         self.out = scratch / "stdout"
         self.err = scratch / "stderr"
-        server = {}
-        for line in Path(args.server_env).read_text().splitlines():
-            key, _, value = line.partition("=")
-            server[key] = value
-        self.server = server
+        self.server = MariadbServer.from_env(args.server_env)
         self.base_env = {"PATH": args.wmic_dir + os.pathsep + os.environ.get("PATH", "/usr/bin"),
                          "LANG": "C.UTF-8"}
         self.wmic = os.path.join(args.wmic_dir, "wmic")
@@ -59,12 +59,7 @@ class Bench:
         return Sample(result.stdout)
 
     def program(self):
-        server = self.server
-        url = "mysql://{}:{}@{}:{}/{}".format(
-            urllib.parse.quote(server["insert_user"], safe=""),
-            urllib.parse.quote(server["insert_password"], safe=""), server["host"],
-            server["port"], server["database"])
-        env = dict(self.base_env, INVENTARIO_DATABASE_URL=url,
+        env = dict(self.base_env, INVENTARIO_DATABASE_URL=self.server.url(),
                    INVENTARIO_SUPPORT_CONTACT="soporte@example.org")
         sample = self.measure([self.args.program], env)
         out, err = self.out.read_bytes(), self.err.read_bytes()
@@ -74,7 +69,7 @@ class Bench:
         return sample
 
     def floor(self):
-        server = self.server
+        server = self.server.settings
         env = dict(self.base_env, BENCH_HOST=server["host"], BENCH_PORT=server["port"],
                    BENCH_USER=server["insert_user"], BENCH_PASSWORD=server["insert_password"],
                    BENCH_DATABASE=server["database"])
@@ -128,7 +123,7 @@ def main():
     ratio = median(program, "seconds") / median(floor, "seconds")
     cpu_ratio = median(program, "cpu_seconds") / median(floor, "cpu_seconds")
     peak = max(sample.rss_kib for sample in program)
-    server = bench.server
+    server = bench.server.settings
     print("whole run, {} rounds against MariaDB on {}:{}".format(args.runs, server["host"],
                                                                server["port"]))
     print("  program  wall {}".format(spread([s.seconds for s in program], 1e3, "ms")))

@@ -28,42 +28,21 @@ import threading
 import time
 from pathlib import Path
 
+# The shared modules of tests/support (galera_cluster.py uses them too), without a compiled copy
+# in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 from galera_cluster import (ClusterError, GaleraCluster, DATABASE, INSERT_USER, NODES,
                             node_address)
+from program_run import (CONTACT, ERROR_PREFIX, FINAL_PROMPT, PROMPT, REQUEST, THANKS, check,
+                         log, run_case, wmic_answers)
 
-PROMPT = "Por favor, ingresa tu nombre completo:"
-THANKS = "Gracias! Ya puedes cerrar la ventana"
-FINAL_PROMPT = "Presiona cualquier tecla para terminar..."
-ERROR_PREFIX = "Error enviando información: "
-CONTACT = "soporte@example.org"
 HOST = "inventario-db.cluster.test"
 
 RUN_SECONDS = 120  # bound of one whole run, start-up on a loaded machine included
 MARGIN_SECONDS = 10  # what a submission may take beyond its read limit: connects, a loaded host
 
-WMIC_ANSWERS = {
-    "computersystem.model": "Model\r\r\nOptiPlex 7090\r\r\n\r\r\n",
-    "computersystem.name": "Name\r\r\nPC-CLUSTER\r\r\n\r\r\n",
-    "computersystem.manufacturer": "Manufacturer\r\r\nDell Inc.\r\r\n\r\r\n",
-    "computersystem.systemtype": "SystemType\r\r\nx64-based PC\r\r\n\r\r\n",
-    "computersystem.username": "UserName\r\r\nEMPRESA\\cluster\r\r\n\r\r\n",
-    "cpu.name": "Name\r\r\nIntel(R) Core(TM) i7-10700 CPU @ 2.90GHz\r\r\n\r\r\n",
-    "diskdrive.size": "Size\r\r\n512105932800\r\r\n\r\r\n",
-    "memorychip.capacity": "Capacity\r\r\n8589934592\r\r\n8589934592\r\r\n\r\r\n",
-}
-
-
-class Failed(Exception):
-    pass
-
-
-def log(text):
-    print(text, flush=True)
-
-
-def check(condition, text):
-    if not condition:
-        raise Failed(text)
+WMIC_ANSWERS = wmic_answers("PC-CLUSTER", "EMPRESA\\cluster")
 
 
 class Workplace:
@@ -190,9 +169,8 @@ class Run:
         """The submission error line, or None when the run did not end as a failed submission
         should: one error line on standard error, the request line and the final prompt."""
         lines = self.stderr.splitlines()
-        request = "## POR FAVOR NOTIFICA ESTE ERROR A {} ##\n{}\n".format(CONTACT, FINAL_PROMPT)
         if (self.hung or self.status != 0 or len(lines) != 1 or
-                not lines[0].startswith(ERROR_PREFIX) or not self.stdout.endswith(request) or
+                not lines[0].startswith(ERROR_PREFIX) or not self.stdout.endswith(REQUEST) or
                 THANKS in self.stdout):
             return None
         return lines[0][len(ERROR_PREFIX):]
@@ -462,17 +440,8 @@ def main():
     if missing:
         print("FAILED: not installed: {}".format(", ".join(missing)), file=sys.stderr)
         return 1
-    # SIGTERM (CTest's time-out) still stops the nodes on the way out; after SIGKILL their
-    # watchdogs do.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
     case = {"failover": case_failover, "burst": case_burst}[args.case]
-    try:
-        case(args, work)
-    except (Failed, ClusterError) as failure:
-        print("FAILED: {}".format(failure), file=sys.stderr, flush=True)
-        return 1
-    log("passed")
-    return 0
+    return run_case(case, args, work, failures=(ClusterError,))
 
 
 if __name__ == "__main__":

@@ -24,6 +24,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from server_fixture import database_url
+
 PROVIDER = "/usr/lib/galera/libgalera_smm.so"
 NODES = 3
 DATABASE = "inventario"
@@ -298,6 +300,4 @@ GRANT INSERT ON {db}.devices TO '{user}'@'%';
             time.sleep(0.1)
 
     def url(self, host, query=""):
-        url = "mysql://{}:{}@{}:{}/{}".format(INSERT_USER, self.insert_password, host, self.port,
-                                              DATABASE)
-        return url + ("?" + query if query else "")
+        return database_url(INSERT_USER, self.insert_password, host, self.port, DATABASE, query)

@@ -11,39 +11,16 @@ import os
 import pty
 import select
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 import tty
-import urllib.parse
+from pathlib import Path
 
-
-def server_settings():
-    settings = {}
-    with open(os.environ["INVENTARIO_TEST_SERVER"], encoding="utf-8") as env:
-        for line in env:
-            key, _, value = line.rstrip("\n").partition("=")
-            settings[key] = value
-    return settings
-
-
-def database_url(server, port=None):
-    return "mysql://%s:%s@%s:%s/%s" % (
-        urllib.parse.quote(server["insert_user"], safe=""),
-        urllib.parse.quote(server["insert_password"], safe=""),
-        server["host"], port or server["port"], server["database"])
-
-
-def admin_query(server, sql, work):
-    # The password goes in an options file of mode 600, never on a command line.
-    options = os.path.join(work, "admin.cnf")
-    with open(os.open(options, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as out:
-        out.write("[client]\nuser=%s\npassword=%s\nhost=%s\nport=%s\nprotocol=TCP\n" % (
-            server["admin_user"], server["admin_password"], server["host"], server["port"]))
-    return subprocess.run(
-        ["mariadb", "--defaults-file=" + options, "--batch", "--skip-column-names", "-e", sql],
-        check=True, capture_output=True).stdout.decode("utf-8")
+# The server fixture's module, without a compiled copy in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from server_fixture import MariadbServer
 
 
 def run_on_console(app, typed):
@@ -89,9 +66,9 @@ def run_on_console(app, typed):
 
 def main():
     exe, fake_wmic = sys.argv[1], sys.argv[2]
-    server = server_settings()
     failures = []
-    with tempfile.TemporaryDirectory() as work:
+    with (tempfile.TemporaryDirectory() as work,
+          MariadbServer.from_env(os.environ["INVENTARIO_TEST_SERVER"]) as server):
         app = os.path.join(work, "app")
         answers = os.path.join(work, "wmi")
         os.makedirs(app)
@@ -115,11 +92,11 @@ def main():
         # A stored row: the name typed on the console arrives as UTF-8.
         with open(settings, "w", encoding="utf-8") as out:
             out.write("database_url = %s\nsupport_contact = soporte@example.org\n"
-                      % database_url(server))
-        admin_query(server, "DELETE FROM `%s`.devices" % server["database"], work)
+                      % server.url())
+        server.sql("DELETE FROM `%s`.devices" % server.database)
         screen, status = run_on_console(app, ["José Peña", ""])
-        stored = admin_query(server, "SELECT user_name, total_disk FROM `%s`.devices"
-                             % server["database"], work)
+        stored = server.query_text("SELECT user_name, total_disk FROM `%s`.devices"
+                                   % server.database)
         if status != 0:
             failures.append("exit status %d after a stored row" % status)
         if stored != "José Peña\t465 GB\n":
@@ -128,18 +105,18 @@ def main():
                      "Presiona cualquier tecla para terminar..."]:
             if text not in screen:
                 failures.append("the console did not show %r" % text)
-        if server["insert_password"] in screen:
+        if server.settings["insert_password"] in screen:
             failures.append("the console showed the password")
 
         # A failed submission: the error line, with its accented letter, on the console.
         with open(settings, "w", encoding="utf-8") as out:
-            out.write("database_url = %s\n" % database_url(server, port=1))
+            out.write("database_url = %s\n" % server.url(port=1))
         screen, status = run_on_console(app, ["Ana", ""])
         if status != 0:
             failures.append("exit status %d after a failed submission" % status)
         if "Error enviando información: ClientError { Could not connect to address" not in screen:
             failures.append("the console did not show the error line: %r" % screen[-600:])
-        if server["insert_password"] in screen:
+        if server.settings["insert_password"] in screen:
             failures.append("the console showed the password")
 
     for failure in failures:

@@ -23,34 +23,20 @@ import subprocess
 import sys
 import threading
 import time
-import urllib.parse
 from pathlib import Path
 
-PROMPT = "Por favor, ingresa tu nombre completo:"
-THANKS = "Gracias! Ya puedes cerrar la ventana"
-FINAL_PROMPT = "Presiona cualquier tecla para terminar..."
-ERROR_PREFIX = "Error enviando información: "
-CONTACT = "soporte@example.org"
+# The shared modules of tests/support, without a compiled copy in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from program_run import (CONTACT, ERROR_PREFIX, FINAL_PROMPT, PROMPT, REQUEST, THANKS, Failed,
+                         check, log, run_case, wmic_answers)
+from server_fixture import AdminError, MariadbServer
 
 RUN_SECONDS = 60  # bound of one run of the program
 FLEET_SIZE = 50
 DEFAULT_MAX_CONNECTIONS = 151
 
-# What the fake wmic answers, as wmic writes it: a header, value lines ended by CR CR LF.
-WMIC_ANSWERS = {
-    "computersystem.model": "Model\r\r\nOptiPlex 7090\r\r\n\r\r\n",
-    "computersystem.name": "Name\r\r\nPC-CARGA\r\r\n\r\r\n",
-    "computersystem.manufacturer": "Manufacturer\r\r\nDell Inc.\r\r\n\r\r\n",
-    "computersystem.systemtype": "SystemType\r\r\nx64-based PC\r\r\n\r\r\n",
-    "computersystem.username": "UserName\r\r\nEMPRESA\\carga\r\r\n\r\r\n",
-    "cpu.name": "Name\r\r\nIntel(R) Core(TM) i7-10700 CPU @ 2.90GHz\r\r\n\r\r\n",
-    "diskdrive.size": "Size\r\r\n512105932800\r\r\n\r\r\n",
-    "memorychip.capacity": "Capacity\r\r\n8589934592\r\r\n8589934592\r\r\n\r\r\n",
-}
-
-
-class Failed(Exception):
-    pass
+WMIC_ANSWERS = wmic_answers("PC-CARGA", "EMPRESA\\carga")
 
 
 def alive(pid):
@@ -62,58 +48,42 @@ def alive(pid):
     return stat[stat.rindex(")") + 2] != "Z"
 
 
-def log(text):
-    print(text, flush=True)
-
-
-def check(condition, text):
-    if not condition:
-        raise Failed(text)
-
-
 class Server:
     """A MariaDB server of tests/support/mariadb_server in a folder of its own."""
 
     def __init__(self, script, folder):
         self.script = script
         self.folder = Path(folder)
-        self.settings = {}
+        self.admin = None  # the server as its server.env describes it
         self.command = None  # mariadbd's command line, for restarts
         self.restarted = None  # a mariadbd this object started itself
 
     def start(self):
         subprocess.run(["bash", self.script, "start", str(self.folder)], check=True,
                        stdin=subprocess.DEVNULL, timeout=120)
-        for line in (self.folder / "server.env").read_text().splitlines():
-            key, _, value = line.partition("=")
-            self.settings[key] = value
+        self.admin = MariadbServer.from_env(self.folder / "server.env")
         self.command = (Path("/proc") / str(self.pid()) / "cmdline").read_bytes().split(b"\0")[:-1]
 
     def pid(self):
         return int((self.folder / "mariadbd.pid").read_text().strip())
 
     @property
+    def settings(self):
+        return self.admin.settings
+
+    @property
     def port(self):
-        return int(self.settings["port"])
+        return self.admin.port
 
     def url(self, user=None, password=None, query=""):
-        user = self.settings["insert_user"] if user is None else user
-        password = self.settings["insert_password"] if password is None else password
-        url = "mysql://{}:{}@127.0.0.1:{}/{}".format(
-            urllib.parse.quote(user, safe=""), urllib.parse.quote(password, safe=""), self.port,
-            self.settings["database"])
-        return url + ("?" + query if query else "")
+        return self.admin.url(user=user, password=password, query=query)
 
     def sql(self, statement, timeout=30):
         """Runs statements as the admin account over TCP; returns the rows, tab-separated."""
-        env = dict(os.environ, MYSQL_PWD=self.settings["admin_password"])
-        result = subprocess.run(
-            ["mariadb", "--no-defaults", "--protocol=TCP", "-h", "127.0.0.1", "-P", str(self.port),
-             "-u", self.settings["admin_user"], "-N", "-B", "-e", statement],
-            env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=timeout)
-        if result.returncode != 0:
-            raise Failed("admin statement failed: {}\n{}".format(statement, result.stderr))
-        return [line.split("\t") for line in result.stdout.splitlines()]
+        try:
+            return self.admin.sql(statement, timeout=timeout)
+        except AdminError as error:
+            raise Failed(str(error)) from None
 
     def open_connections(self):
         rows = self.sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '{}'"
@@ -189,6 +159,8 @@ class Server:
                 self.restarted.wait()
         subprocess.run(["bash", self.script, "stop", str(self.folder)], stdin=subprocess.DEVNULL,
                        timeout=120)
+        if self.admin is not None:
+            self.admin.close()
 
 
 class Run:
@@ -253,9 +225,8 @@ class Run:
         """The submission error line, or None when the run did not end as a failed submission
         should: error line on standard error, request line and final prompt on standard output."""
         lines = self.stderr.splitlines()
-        request = "## POR FAVOR NOTIFICA ESTE ERROR A {} ##\n{}\n".format(CONTACT, FINAL_PROMPT)
         if (self.hung or self.status != 0 or len(lines) != 1 or
-                not lines[0].startswith(ERROR_PREFIX) or not self.stdout.endswith(request)):
+                not lines[0].startswith(ERROR_PREFIX) or not self.stdout.endswith(REQUEST)):
             return None
         return lines[0][len(ERROR_PREFIX):]
 
@@ -583,15 +554,7 @@ def main():
     work = Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
     case = {"concurrent": case_concurrent, "faults": case_faults, "valgrind": case_valgrind}
-    # SIGTERM still stops the servers on the way out; after SIGKILL their watchdogs do.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
-    try:
-        case[args.case](args, work)
-    except Failed as failure:
-        print("FAILED: {}".format(failure), file=sys.stderr, flush=True)
-        return 1
-    log("passed")
-    return 0
+    return run_case(case[args.case], args, work)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,10 @@
 // Compares decode_utf8 with the WHATWG TextDecoder of Node, which also replaces each maximal
 // ill-formed subpart with one U+FFFD, over random byte strings drawn mostly from the bytes where
 // decoders go wrong: continuation bytes, lead bytes, and the leads with narrowed second bytes.
-//   node utf8_oracle.js <path to oracle_dump> [count]
+//   node utf8_oracle.js <path to utf8_dump> [count]
 'use strict';
 
-const { spawnSync } = require('node:child_process');
-const { generator } = require('./oracle_common.js');
+const { generator, randomRunArguments, dumpLines } = require('./oracle_common.js');
 
 
 const random = generator(0x1f8d2c3b);
@@ -47,27 +46,9 @@ function randomInput() {
 }
 
 function main() {
-  if (process.argv.length < 3) {
-    console.error('usage: node utf8_oracle.js <path to oracle_dump> [count]');
-    process.exit(2);
-  }
-  const count = Number(process.argv[3] ?? 100000);
+  const { dump, count } = randomRunArguments('utf8_oracle.js', 'utf8_dump', 100000);
   const inputs = Array.from({ length: count }, randomInput);
-  const run = spawnSync(process.argv[2], [], {
-    input: inputs.map((b) => b.toString('hex') + '\n').join(''),
-    encoding: 'utf8',
-    maxBuffer: 1 << 30,
-  });
-  if (run.error || run.status !== 0) {
-    console.error(`oracle_dump failed: ${run.error ?? run.stderr}`);
-    process.exit(1);
-  }
-  const lines = run.stdout.split('\n');
-  lines.pop();
-  if (lines.length !== inputs.length) {
-    console.error(`oracle_dump gave ${lines.length} lines for ${inputs.length} inputs`);
-    process.exit(1);
-  }
+  const lines = dumpLines(dump, inputs);
   // ignoreBOM: a byte-order mark is text like any other to decode_utf8.
   const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
   const failures = [];

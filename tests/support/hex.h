@@ -2,6 +2,7 @@
 
 // The hexadecimal line protocol of the oracle dump programs: any byte stays out of the way of the
 // line breaks, so one process serves a whole comparison.
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,24 @@ inline std::optional<std::string> from_hex(std::string_view hex)
         out += static_cast<char>(high * 16 + low);
     }
     return out;
+}
+
+// The main loop of a dump program: calls answer with the bytes of each hexadecimal line of standard
+// input, and answer writes its line to standard output. Returns the program's exit status: 2 for a
+// line that is not hexadecimal, 1 when standard output failed.
+template <typename Answer> int dump_hex_lines(std::string_view program, Answer&& answer)
+{
+    std::ios::sync_with_stdio(false);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const std::optional<std::string> input = from_hex(line);
+        if (!input) {
+            std::cerr << program << ": not a hex line: " << line << "\n";
+            return 2;
+        }
+        answer(*input);
+    }
+    return std::cout.flush() ? 0 : 1;
 }
 
 } // namespace inventario::testing

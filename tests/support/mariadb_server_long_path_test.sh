@@ -14,15 +14,17 @@ fail() {
   exit 1
 }
 
+fixture=$(dirname "$script")/server_fixture.py
 bash "$script" start "$dir"
-settings() { sed -n "s/^$1=//p" "$dir/server.env"; }
+settings() { python3 "$fixture" setting "$dir/server.env" "$1"; }
 socket=$(settings socket)
 socket_dir=$(cat "$dir/socket.dir")
 [ -S "$socket" ] || fail "no socket at $socket"
 [ "$(dirname "$socket")" = "$socket_dir" ] || fail "socket $socket is not in $socket_dir"
 
+# As the admin account, its password in an options file of the fixture's module.
 query() { # protocol option...
-  MYSQL_PWD=$(settings admin_password) mariadb --no-defaults --user="$(settings admin_user)" \
+  python3 "$fixture" admin "$dir/server.env" \
     -N -B "$@" -e 'SELECT COUNT(*) FROM inventario.devices' </dev/null
 }
 [ "$(query --protocol=SOCKET --socket="$socket")" = 0 ] || fail "no answer over the socket"

@@ -3,7 +3,6 @@
 // pathname, search and hash (as a browser's URL object shows them), or "error" and the hex of the
 // parser text. Hex keeps control characters and line breaks out of the way of the line protocol.
 
-#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,7 +14,6 @@
 
 namespace {
 
-using inventario::testing::from_hex;
 using inventario::testing::to_hex;
 
 // A URL object shows an empty query or fragment the same as none.
@@ -24,39 +22,36 @@ std::string prefixed(char prefix, const std::optional<std::string>& part)
     return part && !part->empty() ? prefix + *part : std::string{};
 }
 
+// The fields of one URL as the dump line shows them.
+void answer(std::string_view input)
+{
+    const auto parsed = inventario::parse_url(input);
+    if (!parsed) {
+        std::cout << "error\t" << to_hex(parsed.error()) << "\n";
+        return;
+    }
+    const inventario::ParsedUrl& url = *parsed;
+    const std::vector<std::string> fields{
+        inventario::serialize_url(url),
+        url.scheme,
+        url.username,
+        url.password,
+        url.host.value_or(""),
+        url.port ? std::to_string(*url.port) : "",
+        url.path,
+        prefixed('?', url.query),
+        prefixed('#', url.fragment),
+    };
+    std::cout << "ok";
+    for (const std::string& field : fields) {
+        std::cout << "\t" << to_hex(field);
+    }
+    std::cout << "\n";
+}
+
 } // namespace
 
 int main()
 {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        const std::optional<std::string> input = from_hex(line);
-        if (!input) {
-            std::cerr << "url_dump: not a hex line: " << line << "\n";
-            return 2;
-        }
-        const auto parsed = inventario::parse_url(*input);
-        if (!parsed) {
-            std::cout << "error\t" << to_hex(parsed.error()) << "\n";
-            continue;
-        }
-        const inventario::ParsedUrl& url = *parsed;
-        const std::vector<std::string> fields{
-            inventario::serialize_url(url),
-            url.scheme,
-            url.username,
-            url.password,
-            url.host.value_or(""),
-            url.port ? std::to_string(*url.port) : "",
-            url.path,
-            prefixed('?', url.query),
-            prefixed('#', url.fragment),
-        };
-        std::cout << "ok";
-        for (const std::string& field : fields) {
-            std::cout << "\t" << to_hex(field);
-        }
-        std::cout << "\n";
-    }
-    return std::cout.flush() ? 0 : 1;
+    return inventario::testing::dump_hex_lines("url_dump", answer);
 }

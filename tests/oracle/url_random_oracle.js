@@ -2,10 +2,10 @@
 // parsers go wrong: reserved characters, percent escapes, brackets, ports, user information, dot
 // segments, queries and fragments, white space and non-ASCII text. Both must accept or reject
 // alike, and agree on href, scheme, username, password, host, port, path, search and hash.
-//   node url_oracle.js <path to url_dump> [count]
+//   node url_random_oracle.js <path to url_dump> [count]
 'use strict';
 
-const { generator, urlFields: fields, urlDumpResults, nodeUrlResult } =
+const { generator, randomRunArguments, urlFields: fields, urlDumpResults, nodeUrlResult } =
   require('./oracle_common.js');
 
 
@@ -261,13 +261,9 @@ function nodeResult(input) {
 }
 
 function main() {
-  if (process.argv.length < 3) {
-    console.error('usage: node url_oracle.js <path to url_dump> [count]');
-    process.exit(2);
-  }
-  const count = Number(process.argv[3] ?? 20000);
+  const { dump, count } = randomRunArguments('url_random_oracle.js', 'url_dump', 20000);
   const inputs = Array.from({ length: count }, randomUrl);
-  const ours = urlDumpResults(process.argv[2], inputs);
+  const ours = urlDumpResults(dump, inputs);
   const failures = [];
   let accepted = 0;
   let corrected = 0;

@@ -1,7 +1,7 @@
 // Compares inventario's URL parser with Node's built-in URL class over a table of tricky inputs:
 // the same accept or reject, and for accepted inputs the same href, scheme, user, password,
 // host, port, path, search and hash.
-//   node url_oracle.js <path to url_dump>
+//   node url_cases_oracle.js <path to url_dump>
 'use strict';
 
 const { urlFields: fields, urlDumpResults, nodeUrlResult } =
@@ -436,7 +436,7 @@ function nodeResult(input) {
 
 function main() {
   if (process.argv.length !== 3) {
-    console.error('usage: node url_oracle.js <path to url_dump>');
+    console.error('usage: node url_cases_oracle.js <path to url_dump>');
     process.exit(2);
   }
   const ours = urlDumpResults(process.argv[2], inputs);
