@@ -40,6 +40,75 @@ void append_argument(std::string& command_line, std::string_view argument)
     }
 }
 
+// The program name from the start of the command line up to pos, the first blank outside
+// quotes. It knows no escapes: quotation marks only toggle, backslashes are literal.
+std::string read_program_name(std::string_view command_line, std::size_t& pos)
+{
+    std::string program;
+    bool in_quotes = false;
+    for (; pos < command_line.size(); ++pos) {
+        const char c = command_line[pos];
+        if (c == '"') {
+            in_quotes = !in_quotes;
+        } else if (is_blank(c) && !in_quotes) {
+            break;
+        } else {
+            program += c;
+        }
+    }
+    return program;
+}
+
+// A run of backslashes at pos: before a quotation mark each pair is one backslash and an odd one
+// escapes the mark; elsewhere they are literal. Moves pos past what it read.
+void append_backslashes(std::string_view command_line, std::size_t& pos, std::string& word)
+{
+    const std::size_t run_end = command_line.find_first_not_of('\\', pos);
+    const std::size_t backslashes =
+        (run_end == std::string_view::npos ? command_line.size() : run_end) - pos;
+    pos += backslashes;
+    if (pos < command_line.size() && command_line[pos] == '"') {
+        word.append(backslashes / 2, '\\');
+        if (backslashes % 2 != 0) {
+            word += '"';
+            ++pos;
+        }
+    } else {
+        word.append(backslashes, '\\');
+    }
+}
+
+// The argument that begins at pos, by the C runtime's rules; pos ends at the blank after it or
+// at the end.
+std::string read_argument(std::string_view command_line, std::size_t& pos)
+{
+    const std::size_t size = command_line.size();
+    std::string word;
+    bool in_quotes = false;
+    while (pos < size) {
+        const char c = command_line[pos];
+        if (c == '\\') {
+            append_backslashes(command_line, pos, word);
+        } else if (c == '"') {
+            if (in_quotes && pos + 1 < size && command_line[pos + 1] == '"') {
+                // Since 2008 the C runtime reads "" inside quotes as one quotation mark and
+                // stays inside the quotes.
+                word += '"';
+                pos += 2;
+            } else {
+                in_quotes = !in_quotes;
+                ++pos;
+            }
+        } else if (is_blank(c) && !in_quotes) {
+            break;
+        } else {
+            word += c;
+            ++pos;
+        }
+    }
+    return word;
+}
+
 } // namespace
 
 std::string windows_command_line(std::string_view program, std::span<const std::string> arguments)
@@ -58,67 +127,16 @@ std::string windows_command_line(std::string_view program, std::span<const std::
 std::vector<std::string> split_windows_command_line(std::string_view command_line)
 {
     std::vector<std::string> words;
-    const std::size_t size = command_line.size();
     std::size_t pos = 0;
-
-    // The program name knows no escapes: quotation marks only toggle, backslashes are literal.
-    std::string program;
-    bool in_quotes = false;
-    for (; pos < size; ++pos) {
-        const char c = command_line[pos];
-        if (c == '"') {
-            in_quotes = !in_quotes;
-        } else if (is_blank(c) && !in_quotes) {
-            break;
-        } else {
-            program += c;
-        }
-    }
-    words.push_back(std::move(program));
-
+    words.push_back(read_program_name(command_line, pos));
     for (;;) {
-        while (pos < size && is_blank(command_line[pos])) {
+        while (pos < command_line.size() && is_blank(command_line[pos])) {
             ++pos;
         }
-        if (pos == size) {
+        if (pos == command_line.size()) {
             break;
         }
-        std::string word;
-        in_quotes = false;
-        while (pos < size) {
-            const char c = command_line[pos];
-            if (c == '\\') {
-                const std::size_t run_end = command_line.find_first_not_of('\\', pos);
-                const std::size_t backslashes =
-                    (run_end == std::string_view::npos ? size : run_end) - pos;
-                pos += backslashes;
-                if (pos < size && command_line[pos] == '"') {
-                    word.append(backslashes / 2, '\\');
-                    if (backslashes % 2 != 0) {
-                        word += '"';
-                        ++pos;
-                    }
-                } else {
-                    word.append(backslashes, '\\');
-                }
-            } else if (c == '"') {
-                if (in_quotes && pos + 1 < size && command_line[pos + 1] == '"') {
-                    // Since 2008 the C runtime reads "" inside quotes as one quotation mark and
-                    // stays inside the quotes.
-                    word += '"';
-                    pos += 2;
-                } else {
-                    in_quotes = !in_quotes;
-                    ++pos;
-                }
-            } else if (is_blank(c) && !in_quotes) {
-                break;
-            } else {
-                word += c;
-                ++pos;
-            }
-        }
-        words.push_back(std::move(word));
+        words.push_back(read_argument(command_line, pos));
     }
     return words;
 }

@@ -11,8 +11,6 @@ std::string describe(const Failure& failure)
         return "os error " + std::to_string(failure.code) + ": " + failure.message;
     case FailureKind::invalid_data:
         return "invalid data: " + failure.message;
-    case FailureKind::io_error:
-        return "I/O error: " + failure.message;
     }
     return failure.message;
 }

@@ -8,7 +8,6 @@ enum class FailureKind {
     not_found,    // a program or file that was looked for does not exist
     os_error,     // the operating system refused; code holds its error code
     invalid_data, // bytes that do not have the required form (for example not UTF-8)
-    io_error,     // a stream failed without an operating-system code
 };
 
 // One failure of an operation, as the fatal report describes it.

@@ -22,29 +22,39 @@ inline constexpr std::size_t k_max_input_line = 1024 * 1024;
 // move the cursor, clear the screen nor start a line of its own.
 void append_console_text(std::string& out, std::string_view text);
 
+// What the run sequence asks of the console: lines out on either stream, lines in. Console is
+// the real one; the run's tests record with their own.
+class LineConsole : public LineWriter {
+public:
+    // Writes the line, as append_console_text shows it, and a line feed on standard output,
+    // passed on at once; a failed write is a stop that names the stream.
+    std::expected<void, Stop> write_line(std::string_view line) override = 0;
+
+    // The same on standard error.
+    virtual std::expected<void, Stop> write_error_line(std::string_view line) = 0;
+
+    // The next line of standard input with its line feed (and carriage return), or the rest of
+    // the input before its end, or empty text once it has ended; invalid_data if it is not UTF-8
+    // or longer than k_max_input_line.
+    virtual std::expected<std::string, Failure> read_line() = 0;
+
+    // Reads past the next line feed, or to the end of the input, keeping none of what it reads.
+    virtual std::expected<void, Failure> skip_line() = 0;
+};
+
 // The process's standard streams, written and read as whole lines of UTF-8 text. A stream the
 // process does not have drops what is written to it and reads as ended input.
-class Console final : public LineWriter {
+class Console final : public LineConsole {
 public:
     Console();
     ~Console() override;
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    // Writes the line, as append_console_text shows it, and a line feed on standard output,
-    // passed on at once; a failed write is a stop that names the stream.
     std::expected<void, Stop> write_line(std::string_view line) override;
-
-    // The same on standard error.
-    std::expected<void, Stop> write_error_line(std::string_view line);
-
-    // The next line of standard input with its line feed (and carriage return), or the rest of
-    // the input before its end, or empty text once it has ended; invalid_data if it is not UTF-8
-    // or longer than k_max_input_line.
-    std::expected<std::string, Failure> read_line();
-
-    // Reads past the next line feed, or to the end of the input, keeping none of what it reads.
-    std::expected<void, Failure> skip_line();
+    std::expected<void, Stop> write_error_line(std::string_view line) override;
+    std::expected<std::string, Failure> read_line() override;
+    std::expected<void, Failure> skip_line() override;
 
 private:
     struct Platform; // the native streams, in console_posix.cpp / console_windows.cpp

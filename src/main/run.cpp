@@ -83,7 +83,7 @@ std::expected<void, SubmissionError> submit(const DeviceRecord& record, const Se
     return submit_device_record(record, *settings.database_url);
 }
 
-std::expected<void, Stop> write_closing_screen(Console& console,
+std::expected<void, Stop> write_closing_screen(LineConsole& console,
                                                const std::expected<void, SubmissionError>& outcome,
                                                const Settings& settings)
 {
@@ -135,7 +135,7 @@ DeviceRecord assemble_device_record(const GatheredInventory& inventory, std::str
     };
 }
 
-std::expected<void, Stop> run(Console& console, const Settings& settings)
+std::expected<void, Stop> run(LineConsole& console, const Settings& settings)
 {
     auto inventory = gather_inventory(console);
     if (!inventory) {
@@ -150,12 +150,10 @@ std::expected<void, Stop> run(Console& console, const Settings& settings)
             Stop{"Error al leer la entrada del usuario", std::move(typed_line.error())});
     }
     const DeviceRecord record = assemble_device_record(*inventory, trim_white_space(*typed_line));
-    {
-        const auto outcome = submit(record, settings);
-        if (auto written = write_closing_screen(console, outcome, settings); !written) {
-            return written;
-        }
-    } // the error value is released once its text has been written
+    if (auto written = write_closing_screen(console, submit(record, settings), settings);
+        !written) {
+        return written;
+    }
     if (auto written = console.write_line(k_final_prompt); !written) {
         return written;
     }

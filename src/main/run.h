@@ -12,7 +12,7 @@
 
 namespace inventario {
 
-class Console;
+class LineConsole;
 
 // What the eight wmic queries of a run gave: the value lines of the six whose first line is
 // stored, and the two capacity summaries.
@@ -36,7 +36,7 @@ inline constexpr std::string_view k_database_url_missing =
     "database_url is not configured in inventario.ini or INVENTARIO_DATABASE_URL";
 
 // One run from the first wmic query to the final wait; a stop comes back for the caller to report.
-std::expected<void, Stop> run(Console& console, const Settings& settings);
+std::expected<void, Stop> run(LineConsole& console, const Settings& settings);
 
 // The whole program: the settings, one run, the fatal report of a stop; the exit status.
 int run_program();

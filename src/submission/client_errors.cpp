@@ -185,6 +185,52 @@ SubmissionError net_error(const ClientFailure& failure, const FailureContext& co
     return io(os_text(*code));
 }
 
+// getaddrinfo's own code at the end of the message; 0 means the name resolved to no address.
+SubmissionError unknown_host(const ClientFailure& failure)
+{
+    const auto code = trailing_code(failure.message);
+    if (!code) {
+        return io(decode_utf8(failure.message));
+    }
+    if (*code == 0) {
+        return io("could not connect to any address");
+    }
+    return io(resolver_error_text(*code) + " (os error " + std::to_string(*code) + ")");
+}
+
+SubmissionError unsupported_version(const ClientFailure& failure)
+{
+    const auto version = code_after(failure.message, "Server Version = ");
+    return version ? client("Unsupported protocol version " + std::to_string(*version))
+                   : own_message(failure);
+}
+
+SubmissionError plugin_not_allowed(const ClientFailure& failure, const FailureContext& context)
+{
+    // Without CLIENT_PROTOCOL_41 Connector/C falls back to the old-password method, which the
+    // allow-list then refuses.
+    if (!failure.protocol_41) {
+        return client("Server must set CLIENT_PROTOCOL_41 flag");
+    }
+    const auto plugin = quoted(failure.message);
+    if (!plugin) {
+        return own_message(failure);
+    }
+    return not_allowed_auth(*plugin, context);
+}
+
+// "Plugin %s could not be loaded: %s"
+SubmissionError plugin_cannot_load(const ClientFailure& failure)
+{
+    constexpr std::string_view prefix = "Plugin ";
+    const std::string_view message = failure.message;
+    const auto end = message.find(" could not be loaded");
+    if (!message.starts_with(prefix) || end == std::string_view::npos) {
+        return own_message(failure);
+    }
+    return refused_auth(message.substr(prefix.size(), end - prefix.size()));
+}
+
 } // namespace
 
 SubmissionError to_submission_error(const ClientFailure& failure, const FailureContext& context)
@@ -198,50 +244,20 @@ SubmissionError to_submission_error(const ClientFailure& failure, const FailureC
     case CR_CONNECTION_ERROR:
     case CR_CONN_HOST_ERROR:
         return connect_failure(failure, context);
-    case CR_UNKNOWN_HOST: {
-        // getaddrinfo's own code; 0 means the name resolved to no address at all.
-        const auto code = trailing_code(failure.message);
-        if (!code) {
-            return io(decode_utf8(failure.message));
-        }
-        if (*code == 0) {
-            return io("could not connect to any address");
-        }
-        return io(resolver_error_text(*code) + " (os error " + std::to_string(*code) + ")");
-    }
+    case CR_UNKNOWN_HOST:
+        return unknown_host(failure);
     case CR_SERVER_GONE_ERROR:
     case CR_SERVER_LOST:
         return lost_server(failure, context);
     case CR_ERR_NET_READ:
     case CR_ERR_NET_WRITE:
         return net_error(failure, context);
-    case CR_VERSION_ERROR: {
-        const auto version = code_after(failure.message, "Server Version = ");
-        return version ? client("Unsupported protocol version " + std::to_string(*version))
-                       : own_message(failure);
-    }
-    case CR_PLUGIN_NOT_ALLOWED: {
-        // Without CLIENT_PROTOCOL_41 Connector/C falls back to the old-password method, which
-        // the allow-list then refuses.
-        if (!failure.protocol_41) {
-            return client("Server must set CLIENT_PROTOCOL_41 flag");
-        }
-        const auto plugin = quoted(failure.message);
-        if (!plugin) {
-            return own_message(failure);
-        }
-        return not_allowed_auth(*plugin, context);
-    }
-    case CR_AUTH_PLUGIN_CANNOT_LOAD: {
-        // "Plugin %s could not be loaded: %s"
-        constexpr std::string_view prefix = "Plugin ";
-        const std::string_view message = failure.message;
-        const auto end = message.find(" could not be loaded");
-        if (!message.starts_with(prefix) || end == std::string_view::npos) {
-            return own_message(failure);
-        }
-        return refused_auth(message.substr(prefix.size(), end - prefix.size()));
-    }
+    case CR_VERSION_ERROR:
+        return unsupported_version(failure);
+    case CR_PLUGIN_NOT_ALLOWED:
+        return plugin_not_allowed(failure, context);
+    case CR_AUTH_PLUGIN_CANNOT_LOAD:
+        return plugin_cannot_load(failure);
     case CR_SECURE_AUTH:
         return failure.protocol_41 ? client(std::string{k_old_password_text})
                                    : client("Server must set CLIENT_PROTOCOL_41 flag");

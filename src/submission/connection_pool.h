@@ -64,9 +64,6 @@ public:
     // the maximum allows.
     std::expected<Lease, SubmissionError> take();
 
-    // The number of open connections that belong to the pool, idle or taken.
-    std::int64_t size() const { return open_count_; }
-
 private:
     friend class Lease;
 

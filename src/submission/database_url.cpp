@@ -147,6 +147,29 @@ bool user_information_cut_short(std::string_view text)
     return after_slashes.find('@', end) != std::string_view::npos;
 }
 
+// Applies the parameters of the query in their order, as a form decodes them: "&" between
+// pairs, the value after the first "=", an empty pair skipped.
+std::expected<void, std::string> apply_query(ConnectionOptions& options, std::string_view query)
+{
+    std::size_t begin = 0;
+    while (begin <= query.size()) {
+        const std::size_t end = std::min(query.find('&', begin), query.size());
+        const std::string_view pair = query.substr(begin, end - begin);
+        begin = end + 1;
+        if (pair.empty()) {
+            continue;
+        }
+        const std::size_t equals = pair.find('=');
+        const std::string name = form_decode(pair.substr(0, equals));
+        const std::string value =
+            equals == std::string_view::npos ? std::string{} : form_decode(pair.substr(equals + 1));
+        if (auto applied = apply_parameter(options, name, value); !applied) {
+            return applied;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 std::expected<ConnectionOptions, std::string> parse_database_url(std::string_view text)
@@ -185,23 +208,8 @@ std::expected<ConnectionOptions, std::string> parse_database_url(std::string_vie
     }
 
     if (url.query) {
-        const std::string_view query = *url.query;
-        std::size_t begin = 0;
-        while (begin <= query.size()) {
-            const std::size_t end = std::min(query.find('&', begin), query.size());
-            const std::string_view pair = query.substr(begin, end - begin);
-            begin = end + 1;
-            if (pair.empty()) {
-                continue;
-            }
-            const std::size_t equals = pair.find('=');
-            const std::string name = form_decode(pair.substr(0, equals));
-            const std::string value = equals == std::string_view::npos
-                                          ? std::string{}
-                                          : form_decode(pair.substr(equals + 1));
-            if (auto applied = apply_parameter(options, name, value); !applied) {
-                return std::unexpected(std::move(applied.error()));
-            }
+        if (auto applied = apply_query(options, *url.query); !applied) {
+            return std::unexpected(std::move(applied.error()));
         }
     }
     if (options.pool_min > options.pool_max) {

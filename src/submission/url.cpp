@@ -176,6 +176,30 @@ bool is_windows_drive_letter(std::string_view s, bool normalized = false)
 
 using Ipv6Address = std::array<std::uint16_t, 8>;
 
+// The byte at i as the parsers compare it, k_eof past the end.
+int byte_at(std::string_view input, std::size_t i)
+{
+    return i < input.size() ? static_cast<unsigned char>(input[i]) : k_eof;
+}
+
+// Up to four hex digits from pointer on, read as one piece; length is how many there were.
+struct HexPiece {
+    unsigned value = 0;
+    std::size_t length = 0;
+};
+
+HexPiece read_hex_piece(std::string_view input, std::size_t& pointer)
+{
+    HexPiece piece;
+    while (piece.length < 4 && is_ascii_hex_digit(byte_at(input, pointer))) {
+        piece.value =
+            piece.value * 0x10 + static_cast<unsigned>(hex_value(byte_at(input, pointer)));
+        ++pointer;
+        ++piece.length;
+    }
+    return piece;
+}
+
 // The dotted IPv4 address that ends an IPv6 address, into the pieces from piece_index on.
 bool parse_ipv4_in_ipv6(std::string_view input, std::size_t pointer, Ipv6Address& address,
                         std::size_t piece_index)
@@ -183,9 +207,7 @@ bool parse_ipv4_in_ipv6(std::string_view input, std::size_t pointer, Ipv6Address
     if (piece_index > 6) {
         return false;
     }
-    const auto at = [&](std::size_t i) {
-        return i < input.size() ? static_cast<unsigned char>(input[i]) : k_eof;
-    };
+    const auto at = [&](std::size_t i) { return byte_at(input, i); };
     int numbers_seen = 0;
     while (at(pointer) != k_eof) {
         if (numbers_seen > 0) {
@@ -237,9 +259,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input)
     std::size_t piece_index = 0;
     std::optional<std::size_t> compress;
     std::size_t pointer = 0;
-    const auto at = [&](std::size_t i) {
-        return i < input.size() ? static_cast<unsigned char>(input[i]) : k_eof;
-    };
+    const auto at = [&](std::size_t i) { return byte_at(input, i); };
 
     if (at(pointer) == ':') {
         if (at(pointer + 1) != ':') {
@@ -262,15 +282,10 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input)
             compress = piece_index;
             continue;
         }
-        unsigned value = 0;
-        std::size_t length = 0;
-        while (length < 4 && is_ascii_hex_digit(at(pointer))) {
-            value = value * 0x10 + static_cast<unsigned>(hex_value(at(pointer)));
-            ++pointer;
-            ++length;
-        }
+        const HexPiece piece = read_hex_piece(input, pointer);
         if (at(pointer) == '.') {
-            if (length == 0 || !parse_ipv4_in_ipv6(input, pointer - length, address, piece_index)) {
+            if (piece.length == 0 ||
+                !parse_ipv4_in_ipv6(input, pointer - piece.length, address, piece_index)) {
                 return std::nullopt;
             }
             piece_index += 2;
@@ -284,7 +299,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input)
         } else if (at(pointer) != k_eof) {
             return std::nullopt;
         }
-        address[piece_index] = static_cast<std::uint16_t>(value);
+        address[piece_index] = static_cast<std::uint16_t>(piece.value);
         ++piece_index;
     }
     if (compress) {

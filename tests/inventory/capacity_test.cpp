@@ -111,7 +111,7 @@ public:
         if (lines.size() == writes_before_failure_) {
             ++failed_writes;
             return std::unexpected(
-                Stop{"console", Failure{FailureKind::io_error, 0, "write failed"}});
+                Stop{"console", Failure{FailureKind::os_error, 32, "write failed"}});
         }
         lines.emplace_back(line);
         return {};
@@ -202,7 +202,7 @@ TEST(SummarizeCapacities, ReturnsTheStopOfAFailedWriteAtOnce)
         const auto summary = summarize_capacities(ValueLines(lines), out);
         ASSERT_FALSE(summary.has_value());
         EXPECT_EQ(summary.error().message, "console");
-        EXPECT_EQ(summary.error().failure.kind, FailureKind::io_error);
+        EXPECT_EQ(summary.error().failure.kind, FailureKind::os_error);
         EXPECT_EQ(summary.error().failure.message, "write failed");
         // Nothing is written after the failed write.
         EXPECT_EQ(out.failed_writes, 1);

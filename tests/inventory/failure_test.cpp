@@ -21,8 +21,6 @@ TEST(FatalReport, CarriesStopMessageKindCodeAndText)
          "Error al obtener el model de computersystem: os error 5: Access is denied"},
         {FailureKind::invalid_data, 0, "not UTF-8",
          "Error al obtener el model de computersystem: invalid data: not UTF-8"},
-        {FailureKind::io_error, 0, "pipe closed",
-         "Error al obtener el model de computersystem: I/O error: pipe closed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.report);
