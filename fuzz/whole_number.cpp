@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "inventory/capacity.h"
+#include "base/whole_number.h"
 #include "require.h"
 
 using inventario_fuzz::require;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "hex.h"
-#include "inventory/text.h"
 
 using inventario::testing::from_hex;
 using inventario::testing::to_hex;
