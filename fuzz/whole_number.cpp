@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/whole_number.h"
+#include "inventory/capacity.h"
 #include "require.h"
 
 using inventario_fuzz::require;
