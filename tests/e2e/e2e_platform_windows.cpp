@@ -1,8 +1,8 @@
 #include <windows.h>
 #include <winsock2.h>
 
+#include "base/text.h"
 #include "e2e_platform.h"
-#include "inventory/text.h"
 
 namespace inventario::e2e {
 

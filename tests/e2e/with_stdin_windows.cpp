@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "inventory/text.h"
+#include "base/text.h"
 #include "with_stdin.h"
 
 namespace with_stdin {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/files.h"
 #include "inventory/process.h"
 
 namespace inventario::testing {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "inventory/text.h"
+#include "base/text.h"
 #include "process_test_support.h"
 
 namespace inventario::testing {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "inventory/text.h"
+#include "base/text.h"
 #include "system_message.h"
 
 namespace inventario::testing {
