@@ -20,40 +20,20 @@
 
 #include <mysql.h>
 
+#include "base/unique_fd_posix.h"
+#include "submission/connection.h"
+
 extern char** environ;
 
 namespace {
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_{fd} {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    UniqueFd& operator=(UniqueFd&& other) noexcept
-    {
-        reset();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-        return *this;
-    }
-    ~UniqueFd() { reset(); }
-
-    int get() const { return fd_; }
-    void reset()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_;
-};
+using inventario::Connection;
+using inventario::Statement;
+using inventario::unique_fd;
 
 struct Pipe {
-    UniqueFd read_end;
-    UniqueFd write_end;
+    unique_fd read_end;
+    unique_fd write_end;
 };
 
 bool make_pipe(Pipe& pipe)
@@ -62,8 +42,8 @@ bool make_pipe(Pipe& pipe)
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return false;
     }
-    pipe.read_end = UniqueFd{ends[0]};
-    pipe.write_end = UniqueFd{ends[1]};
+    pipe.read_end = unique_fd{ends[0]};
+    pipe.write_end = unique_fd{ends[1]};
     return true;
 }
 
@@ -81,7 +61,7 @@ bool run_query(const char* wmic, const char* class_name, const char* property, s
 {
     Pipe out_pipe;
     Pipe err_pipe;
-    const UniqueFd null_device{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+    const unique_fd null_device{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
     if (!make_pipe(out_pipe) || !make_pipe(err_pipe) || null_device.get() < 0) {
         return false;
     }
@@ -142,16 +122,6 @@ std::string first_value(std::string_view output)
     const auto last = output.find_last_not_of(" \r");
     return std::string(output.substr(0, last == std::string_view::npos ? 0 : last + 1));
 }
-
-struct ConnectionCloser {
-    void operator()(MYSQL* connection) const { mysql_close(connection); }
-};
-using Connection = std::unique_ptr<MYSQL, ConnectionCloser>;
-
-struct StatementCloser {
-    void operator()(MYSQL_STMT* statement) const { mysql_stmt_close(statement); }
-};
-using Statement = std::unique_ptr<MYSQL_STMT, StatementCloser>;
 
 const char* environment(const char* name)
 {

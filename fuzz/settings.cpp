@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "inventory/text.h"
+#include "base/text.h"
 #include "main/settings.h"
 #include "require.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "inventory/text.h"
+#include "base/text.h"
 #include "require.h"
 
 using inventario_fuzz::require;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inventory/text.h"
+#include "base/text.h"
 #include "inventory/value_lines.h"
 #include "require.h"
 

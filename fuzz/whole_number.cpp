@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/whole_number.h"
 #include "inventory/capacity.h"
 #include "require.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inventory/failure.h"
+#include "base/failure.h"
 #include "inventory/line_writer.h"
 #include "inventory/value_lines.h"
 
@@ -20,9 +20,6 @@ struct CapacitySummary {
     std::string list_text;
     std::string total_text;
 };
-
-// A whole number by its strict syntax: optional sign, ASCII digits only, signed 64-bit range.
-std::optional<std::int64_t> parse_whole_number(std::string_view text);
 
 // The byte count as a figure like "465 GB".
 std::string format_capacity(std::int64_t bytes);

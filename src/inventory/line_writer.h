@@ -3,7 +3,7 @@
 #include <expected>
 #include <string_view>
 
-#include "inventory/failure.h"
+#include "base/failure.h"
 
 namespace inventario {
 

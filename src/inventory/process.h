@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inventory/failure.h"
+#include "base/failure.h"
 
 namespace inventario {
 
@@ -75,9 +75,6 @@ struct CapturedOutput {
     std::string standard_error;
     int exit_status = 0;
 };
-
-// The folder that holds this program's own executable.
-std::expected<std::filesystem::path, Failure> own_executable_folder();
 
 // The executable that a bare program name starts: the program's own folder first, then the
 // platform's system folders and the absolute PATH entries; never the current directory.

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -12,10 +11,12 @@
 
 #include <algorithm>
 #include <array>
-#include <system_error>
 #include <utility>
 
-#include "inventory/os_error.h"
+#include "base/environment.h"
+#include "base/files.h"
+#include "base/os_error.h"
+#include "base/unique_fd_posix.h"
 #include "inventory/program_lookup.h"
 
 extern char** environ;
@@ -23,43 +24,6 @@ extern char** environ;
 namespace inventario {
 
 namespace {
-
-// Owns one file descriptor.
-class unique_fd {
-public:
-    unique_fd() = default;
-    explicit unique_fd(int fd) : fd_(fd) {}
-    unique_fd(unique_fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    unique_fd& operator=(unique_fd&& other) noexcept
-    {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~unique_fd() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-Failure os_failure(int code)
-{
-    return Failure{FailureKind::os_error, code, os_error_text(code)};
-}
-
-Failure last_os_failure()
-{
-    return os_failure(last_os_error());
-}
 
 struct Pipe {
     unique_fd read_end;
@@ -234,24 +198,7 @@ std::vector<char*> child_environment(std::span<const std::string_view> withheld)
     return entries;
 }
 
-bool is_executable_file(const std::filesystem::path& file)
-{
-    struct stat info;
-    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(file.c_str(), X_OK) == 0;
-}
-
 } // namespace
-
-std::expected<std::filesystem::path, Failure> own_executable_folder()
-{
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return std::unexpected(os_failure(error.value()));
-    }
-    return executable.parent_path();
-}
 
 std::vector<std::filesystem::path> split_search_path(NativeStringView value)
 {
@@ -274,20 +221,19 @@ std::vector<std::filesystem::path> split_search_path(NativeStringView value)
 std::vector<std::filesystem::path> program_search_folders()
 {
     std::expected<std::filesystem::path, Failure> places[] = {own_executable_folder()};
-    const char* path = std::getenv("PATH");
-    return search_folders(places, path != nullptr ? path : "");
+    return search_folders(places, native_environment_variable("PATH").value_or(""));
 }
 
-std::expected<std::filesystem::path, Failure>
-find_program_in(std::string_view name, std::span<const std::filesystem::path> folders)
+std::filesystem::path program_file_name(std::string_view name)
 {
-    for (const auto& folder : folders) {
-        std::filesystem::path candidate = folder / name;
-        if (is_executable_file(candidate)) {
-            return candidate;
-        }
-    }
-    return std::unexpected(Failure{FailureKind::not_found, 0, "program not found"});
+    return name;
+}
+
+bool is_runnable_file(const std::filesystem::path& file)
+{
+    struct stat info;
+    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(file.c_str(), X_OK) == 0;
 }
 
 std::expected<int, Failure> run_child(const std::filesystem::path& executable,

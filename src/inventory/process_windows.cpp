@@ -9,55 +9,17 @@
 #include <string>
 #include <utility>
 
+#include "base/environment.h"
+#include "base/files.h"
+#include "base/os_error.h"
+#include "base/text.h"
+#include "base/unique_handle_windows.h"
 #include "inventory/command_line.h"
-#include "inventory/os_error.h"
 #include "inventory/program_lookup.h"
-#include "inventory/text.h"
 
 namespace inventario {
 
 namespace {
-
-// Owns one kernel handle.
-class unique_handle {
-public:
-    unique_handle() = default;
-    explicit unique_handle(HANDLE handle) : handle_(handle) {}
-    unique_handle(unique_handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr))
-    {
-    }
-    unique_handle& operator=(unique_handle&& other) noexcept
-    {
-        reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    ~unique_handle() { reset(); }
-
-    HANDLE get() const { return handle_; }
-    // CreateFileW and CreateNamedPipeW fail with INVALID_HANDLE_VALUE, most others with null.
-    explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    void reset(HANDLE handle = nullptr)
-    {
-        if (*this) {
-            CloseHandle(handle_);
-        }
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
-
-Failure os_failure(DWORD code)
-{
-    const int value = static_cast<int>(code);
-    return Failure{FailureKind::os_error, value, os_error_text(value)};
-}
-
-Failure last_os_failure()
-{
-    return os_failure(GetLastError());
-}
 
 // A started child; it is waited for before the call returns, also when reading failed.
 class ChildProcess {
@@ -364,38 +326,7 @@ child_environment_block(std::span<const std::string_view> withheld)
     return block;
 }
 
-// The PATH value; empty if it is not set.
-std::wstring path_variable()
-{
-    std::wstring value;
-    DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-    while (size > value.size()) {
-        value.resize(size);
-        size = GetEnvironmentVariableW(L"PATH", value.data(), static_cast<DWORD>(value.size()));
-    }
-    value.resize(size);
-    return value;
-}
-
 } // namespace
-
-std::expected<std::filesystem::path, Failure> own_executable_folder()
-{
-    std::wstring file(MAX_PATH, L'\0');
-    while (true) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));
-        if (length == 0) {
-            return std::unexpected(last_os_failure());
-        }
-        // A name that fills the buffer may have been cut short.
-        if (length < file.size()) {
-            file.resize(length);
-            return std::filesystem::path(std::move(file)).parent_path();
-        }
-        file.resize(file.size() * 2);
-    }
-}
 
 std::vector<std::filesystem::path> split_search_path(NativeStringView value)
 {
@@ -428,23 +359,21 @@ std::vector<std::filesystem::path> program_search_folders()
     std::expected<std::filesystem::path, Failure> places[] = {
         own_executable_folder(), reported_folder(GetSystemDirectoryW),
         reported_folder(GetWindowsDirectoryW)};
-    return search_folders(places, path_variable());
+    return search_folders(places, native_environment_variable("PATH").value_or(L""));
 }
 
-std::expected<std::filesystem::path, Failure>
-find_program_in(std::string_view name, std::span<const std::filesystem::path> folders)
+std::filesystem::path program_file_name(std::string_view name)
 {
     std::u16string file_name = to_utf16(name);
     if (name.find('.') == std::string_view::npos) {
         file_name += u".exe";
     }
-    for (const auto& folder : folders) {
-        std::filesystem::path candidate = folder / file_name;
-        if (GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            return candidate;
-        }
-    }
-    return std::unexpected(Failure{FailureKind::not_found, 0, "program not found"});
+    return file_name;
+}
+
+bool is_runnable_file(const std::filesystem::path& file)
+{
+    return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::expected<int, Failure> run_child(const std::filesystem::path& executable,

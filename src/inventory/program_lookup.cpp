@@ -21,6 +21,19 @@ search_folders(std::span<std::expected<std::filesystem::path, Failure>> places,
     return folders;
 }
 
+std::expected<std::filesystem::path, Failure>
+find_program_in(std::string_view name, std::span<const std::filesystem::path> folders)
+{
+    const std::filesystem::path file_name = program_file_name(name);
+    for (const auto& folder : folders) {
+        std::filesystem::path candidate = folder / file_name;
+        if (is_runnable_file(candidate)) {
+            return candidate;
+        }
+    }
+    return std::unexpected(Failure{FailureKind::not_found, 0, "program not found"});
+}
+
 std::expected<std::filesystem::path, Failure> find_program(std::string_view name)
 {
     return find_program_in(name, program_search_folders());

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inventory/failure.h"
+#include "base/failure.h"
 
 // The parts of find_program, apart so that tests can give their own folders.
 namespace inventario {
@@ -25,6 +25,13 @@ search_folders(std::span<std::expected<std::filesystem::path, Failure>> places,
 // The folders a PATH value lists, in order; empty entries and entries that are not absolute
 // (they would name folders under the current directory) are skipped.
 std::vector<std::filesystem::path> split_search_path(NativeStringView value);
+
+// The file name that a bare program name has in a folder (Windows adds ".exe" to a name without
+// a dot).
+std::filesystem::path program_file_name(std::string_view name);
+
+// Whether the file exists and this platform would run it as a program.
+bool is_runnable_file(const std::filesystem::path& file);
 
 // The program's file in the first folder that holds one; not_found "program not found" if none.
 std::expected<std::filesystem::path, Failure>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "inventory/text.h"
+#include "base/text.h"
 
 namespace inventario {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "inventory/text.h"
+#include "base/text.h"
 
 namespace inventario {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "inventory/failure.h"
+#include "base/failure.h"
 #include "inventory/line_writer.h"
 
 namespace inventario {

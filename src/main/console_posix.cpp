@@ -6,23 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "inventory/os_error.h"
+#include "base/os_error.h"
+#include "base/standard_stream.h"
 
 namespace inventario {
 
 namespace {
 
 constexpr std::size_t k_read_chunk = 64 * 1024;
-
-Failure os_failure(int code)
-{
-    return Failure{FailureKind::os_error, code, os_error_text(code)};
-}
-
-int descriptor(OutputStream stream)
-{
-    return stream == OutputStream::standard_output ? STDOUT_FILENO : STDERR_FILENO;
-}
 
 // A standard descriptor that the process was started without is taken by the null device, so
 // that no descriptor opened later (a pipe to wmic, a database socket) can become stdout.
@@ -45,7 +36,10 @@ void occupy_if_missing(int fd)
 
 } // namespace
 
-struct Console::Platform {};
+struct Console::Platform {
+    StandardStreamWriter output{StandardStream::output};
+    StandardStreamWriter error{StandardStream::error};
+};
 
 Console::Console() : platform_(std::make_unique<Platform>())
 {
@@ -61,21 +55,13 @@ Console::~Console() = default;
 
 std::expected<void, Failure> Console::write_bytes(OutputStream stream, std::string_view bytes)
 {
-    const int fd = descriptor(stream);
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EBADF) {
-                return {}; // no such stream: its text is dropped
-            }
-            return std::unexpected(os_failure(errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    StandardStreamWriter& writer =
+        stream == OutputStream::standard_output ? platform_->output : platform_->error;
+    auto written = writer.write(bytes);
+    if (!written && written.error().code == EBADF) {
+        return {}; // no such stream: its text is dropped
     }
-    return {};
+    return written;
 }
 
 std::expected<bool, Failure> Console::read_chunk()

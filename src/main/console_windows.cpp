@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <string>
 
-#include "inventory/os_error.h"
-#include "inventory/text.h"
+#include "base/os_error.h"
+#include "base/standard_stream.h"
+#include "base/text.h"
 
 namespace inventario {
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr DWORD k_read_chunk = 64 * 1024;
 constexpr DWORD k_console_read_chunk = 4 * 1024; // UTF-16 units
-
-Failure last_os_failure()
-{
-    const int code = last_os_error();
-    return Failure{FailureKind::os_error, code, os_error_text(code)};
-}
 
 // A standard handle, or none when the process was started without it.
 HANDLE standard_handle(DWORD which)
@@ -39,12 +34,10 @@ bool is_console(HANDLE handle)
 // The standard handles belong to the process, not to the console object, and stay open.
 struct Console::Platform {
     HANDLE input = standard_handle(STD_INPUT_HANDLE);
-    HANDLE output = standard_handle(STD_OUTPUT_HANDLE);
-    HANDLE error = standard_handle(STD_ERROR_HANDLE);
     bool input_is_console = is_console(input);
-    bool output_is_console = is_console(output);
-    bool error_is_console = is_console(error);
-    std::u16string wide;         // conversion buffer
+    StandardStreamWriter output{StandardStream::output};
+    StandardStreamWriter error{StandardStream::error};
+    std::u16string wide;         // conversion buffer of console reads
     char16_t held_surrogate = 0; // a high surrogate whose pair comes with the next console read
 };
 
@@ -54,34 +47,8 @@ Console::~Console() = default;
 
 std::expected<void, Failure> Console::write_bytes(OutputStream stream, std::string_view bytes)
 {
-    Platform& p = *platform_;
-    const bool to_output = stream == OutputStream::standard_output;
-    const HANDLE handle = to_output ? p.output : p.error;
-    if (handle == nullptr) {
-        return {}; // no such stream: its text is dropped
-    }
-    if (to_output ? p.output_is_console : p.error_is_console) {
-        // The console shows UTF-16 text whatever its code page; bytes would go through it.
-        p.wide = to_utf16(bytes);
-        std::u16string_view rest = p.wide;
-        while (!rest.empty()) {
-            DWORD written = 0;
-            if (!WriteConsoleW(handle, rest.data(), static_cast<DWORD>(rest.size()), &written,
-                               nullptr)) {
-                return std::unexpected(last_os_failure());
-            }
-            rest.remove_prefix(written);
-        }
-        return {};
-    }
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-            return std::unexpected(last_os_failure());
-        }
-        bytes.remove_prefix(written);
-    }
-    return {};
+    return (stream == OutputStream::standard_output ? platform_->output : platform_->error)
+        .write(bytes);
 }
 
 std::expected<bool, Failure> Console::read_chunk()

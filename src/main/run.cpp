@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "inventory/text.h"
+#include "base/text.h"
 #include "inventory/wmi_query.h"
 #include "main/closing_screen.h"
 #include "main/console.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "inventory/capacity.h"
-#include "inventory/failure.h"
 #include "main/device_record.h"
 #include "main/settings.h"
 

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "inventory/process.h"
-#include "inventory/text.h"
+#include "base/environment.h"
+#include "base/files.h"
+#include "base/text.h"
 
 namespace inventario {
 
@@ -139,7 +140,7 @@ Settings read_settings_file(const std::filesystem::path& path)
     const auto bytes = read_whole_file(path);
     if (!bytes) {
         // An absent file is no failure: the environment may hold every setting.
-        return bytes.error().kind == FailureKind::not_found ? Settings{} : failed(bytes.error());
+        return is_missing_file(bytes.error()) ? Settings{} : failed(bytes.error());
     }
     const auto text = settings_file_text(*bytes);
     if (!text) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "inventory/failure.h"
+#include "base/failure.h"
 
 namespace inventario {
 
@@ -38,15 +38,9 @@ Settings override_from_environment(Settings from_file,
                                    const std::optional<std::string>& database_url_variable,
                                    const std::optional<std::string>& support_contact_variable);
 
-// The bytes of a file; not_found when it does not exist.
-std::expected<std::string, Failure> read_whole_file(const std::filesystem::path& path);
-
 // The settings of the file: none when it does not exist; none and file_failure when it cannot be
 // read or is not text.
 Settings read_settings_file(const std::filesystem::path& path);
-
-// The value of an environment variable as UTF-8, or nullopt when it is not set.
-std::optional<std::string> environment_variable(std::string_view name);
 
 // The settings of this process: inventario.ini in the executable's folder (read_settings_file),
 // overridden by INVENTARIO_DATABASE_URL and INVENTARIO_SUPPORT_CONTACT.

@@ -5,8 +5,8 @@
 
 #include <errmsg.h>
 
-#include "inventory/os_error.h"
-#include "inventory/text.h"
+#include "base/os_error.h"
+#include "base/text.h"
 #include "submission/client_platform.h"
 #include "submission/connection_security.h"
 

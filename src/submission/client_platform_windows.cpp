@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "inventory/os_error.h"
+#include "base/os_error.h"
 
 namespace inventario {
 

@@ -3,21 +3,13 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
-#include <memory>
-
 #include <mysql.h>
 
+#include "submission/connection.h"
 #include "submission/database_url.h"
 #include "submission/submission_error.h"
 
 namespace inventario {
-
-// Closes a connection with the protocol's quit command.
-struct ConnectionCloser {
-    void operator()(MYSQL* connection) const { mysql_close(connection); }
-};
-
-using Connection = std::unique_ptr<MYSQL, ConnectionCloser>;
 
 // Opens one logged-in TCP connection, without TLS, with the options' default database. The
 // login announces the character set for a server older than 5.5.3 (utf8) when old_server is set,

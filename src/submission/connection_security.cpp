@@ -8,7 +8,7 @@
 #include <connector_plugin.h>
 #include <errmsg.h>
 
-#include "inventory/os_error.h"
+#include "base/os_error.h"
 #include "submission/client_platform.h"
 
 namespace inventario {

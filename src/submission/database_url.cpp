@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "inventory/capacity.h"
-#include "inventory/text.h"
+#include "base/text.h"
+#include "base/whole_number.h"
 #include "submission/submission_error.h"
 
 namespace inventario {

@@ -6,6 +6,7 @@
 #include <mysql.h>
 
 #include "submission/client_platform.h"
+#include "submission/connection.h"
 #include "submission/connection_pool.h"
 #include "submission/connection_security.h"
 #include "submission/database_url.h"
@@ -25,12 +26,6 @@ constexpr std::string_view k_insert =
 // stay as the server set them.
 constexpr std::string_view k_strict_session =
     "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')";
-
-struct StatementCloser {
-    void operator()(MYSQL_STMT* statement) const { mysql_stmt_close(statement); }
-};
-
-using Statement = std::unique_ptr<MYSQL_STMT, StatementCloser>;
 
 // The record's values in the column order of the INSERT.
 std::array<const std::string*, 11> values_of(const DeviceRecord& record)

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "inventory/text.h"
+#include "base/text.h"
 
 namespace inventario {
 

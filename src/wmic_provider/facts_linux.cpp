@@ -8,15 +8,15 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <system_error>
 #include <utility>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "base/files.h"
+#include "base/os_error.h"
 #include "wmic_provider/kernel_text.h"
 #include "wmic_provider/smbios.h"
 
@@ -28,67 +28,21 @@ constexpr std::uint64_t k_sector_size = 512;
 // The kernel's "no login uid" value: (uid_t)-1.
 constexpr std::string_view k_unset_login_uid = "4294967295";
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_{fd} {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-std::string error_text(int code)
+std::string unreadable(const std::string& path, const inventario::Failure& failure)
 {
-    return std::generic_category().message(code);
-}
-
-// A file's whole content, or the errno of the failure.
-std::expected<std::string, int> read_file(const std::string& path)
-{
-    const UniqueFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (fd.get() < 0) {
-        return std::unexpected{errno};
-    }
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::unexpected{errno};
-        }
-        if (got == 0) {
-            return content;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-std::string unreadable(const std::string& path, int code)
-{
-    return "cannot read " + path + ": " + error_text(code);
+    return "cannot read " + path + ": " + failure.message;
 }
 
 // A file's content without surrounding white space, empty when the file does not exist.
 std::expected<std::string, std::string> read_optional_value(const std::string& path)
 {
-    const auto content = read_file(path);
+    const auto content = inventario::read_whole_file(path);
     if (!content) {
-        if (content.error() == ENOENT) {
+        if (inventario::is_missing_file(content.error())) {
             return std::string{};
         }
         return std::unexpected{unreadable(path, content.error())};
@@ -98,7 +52,7 @@ std::expected<std::string, std::string> read_optional_value(const std::string& p
 
 std::expected<std::string, std::string> read_value(const std::string& path)
 {
-    const auto content = read_file(path);
+    const auto content = inventario::read_whole_file(path);
     if (!content) {
         return std::unexpected{unreadable(path, content.error())};
     }
@@ -131,7 +85,7 @@ std::expected<std::string, std::string> host_name(const FactSources& sources)
     }
     utsname names{};
     if (::uname(&names) != 0) {
-        return std::unexpected{"cannot get the host name: " + error_text(errno)};
+        return std::unexpected{"cannot get the host name: " + inventario::os_error_text(errno)};
     }
     return std::string{names.nodename};
 }
@@ -143,7 +97,7 @@ std::expected<std::string, std::string> machine(const FactSources& sources)
     }
     utsname names{};
     if (::uname(&names) != 0) {
-        return std::unexpected{"cannot get the machine type: " + error_text(errno)};
+        return std::unexpected{"cannot get the machine type: " + inventario::os_error_text(errno)};
     }
     return std::string{names.machine};
 }
@@ -162,7 +116,7 @@ std::string account_name(std::uint64_t uid, const FactSources& sources)
         return std::to_string(uid);
     }
     // A fixture tree has its own accounts; NSS cannot be pointed at it.
-    const auto passwd_text = read_file(sources.root + "/etc/passwd");
+    const auto passwd_text = inventario::read_whole_file(sources.root + "/etc/passwd");
     std::string_view text = passwd_text ? std::string_view{*passwd_text} : std::string_view{};
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -247,7 +201,7 @@ std::expected<Facts, std::string> system_type(const FactSources& sources)
 
 std::expected<Facts, std::string> processor_name(const FactSources& sources)
 {
-    const auto cpuinfo = read_file(sources.root + "/proc/cpuinfo");
+    const auto cpuinfo = inventario::read_whole_file(sources.root + "/proc/cpuinfo");
     if (!cpuinfo) {
         return std::unexpected{unreadable(sources.root + "/proc/cpuinfo", cpuinfo.error())};
     }
@@ -270,7 +224,7 @@ bool is_virtual_block_device(const std::string& entry)
 // SCSI peripheral type 5 is a CD/DVD drive, which Windows lists apart from its disk drives.
 bool is_optical_drive(const std::string& entry)
 {
-    const auto type = read_file(entry + "/device/type");
+    const auto type = inventario::read_whole_file(entry + "/device/type");
     return type && trim_ascii(*type) == "5";
 }
 
@@ -279,7 +233,7 @@ std::expected<Facts, std::string> disk_sizes(const FactSources& sources)
     const std::string folder = sources.root + "/sys/block";
     const std::unique_ptr<DIR, DirCloser> dir{::opendir(folder.c_str())};
     if (!dir) {
-        return std::unexpected{unreadable(folder, errno)};
+        return std::unexpected{unreadable(folder, inventario::os_failure(errno))};
     }
     std::vector<std::pair<std::string, std::uint64_t>> disks;
     while (const dirent* item = ::readdir(dir.get())) {
@@ -351,7 +305,7 @@ machine_memory(const FactSources& sources)
         }
     }
     const std::string meminfo = sources.root + "/proc/meminfo";
-    const auto text = read_file(meminfo);
+    const auto text = inventario::read_whole_file(meminfo);
     if (!text) {
         return std::unexpected{unreadable(meminfo, text.error())};
     }
@@ -395,10 +349,10 @@ Facts machine_memory_instead(const FactSources& sources, const std::string& why)
 Facts memory_capacities(const FactSources& sources)
 {
     const std::string path = sources.root + "/sys/firmware/dmi/tables/DMI";
-    const auto table = read_file(path);
+    const auto table = inventario::read_whole_file(path);
     if (!table) {
         std::string why = unreadable(path, table.error());
-        if (table.error() == EACCES) {
+        if (table.error().code == EACCES) {
             why += " (the SMBIOS table needs root)";
         }
         return machine_memory_instead(sources, why);

@@ -12,13 +12,19 @@
 #include <wbemidl.h>
 #include <windows.h>
 
+#include "base/os_error.h"
+#include "base/text.h"
 #include "wmic_provider/kernel_text.h"
-#include "wmic_provider/wide.h"
 #include "wmic_provider/wmi_windows.h"
 
 namespace wmic_provider {
 
 namespace {
+
+std::string utf8_from_wide(std::wstring_view text)
+{
+    return inventario::from_utf16({reinterpret_cast<const char16_t*>(text.data()), text.size()});
+}
 
 // Owns one reference to a COM interface.
 template <typename Interface> class ComPtr {
@@ -123,15 +129,10 @@ std::string failure(std::string_view what, HRESULT result)
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
     std::string message = std::string{what} + ": " + code;
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length != 0 && text != nullptr) {
-        const std::string system_text{trim_ascii(utf8_from_wide({text, length}))};
-        ::LocalFree(text);
+    if (const auto text = inventario::system_error_text(static_cast<int>(result))) {
+        const std::string_view system_text = trim_ascii(*text);
         if (!system_text.empty()) {
-            message += " " + system_text;
+            message.append(" ").append(system_text);
         }
         while (message.ends_with('.')) {
             message.pop_back();

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "inventory/capacity.h"
 #include "inventory/process.h"
 #include "inventory/program_lookup.h"
-#include "inventory/text.h"
 #include "inventory/value_lines.h"
 #include "main/closing_screen.h"
 #include "main/console.h"

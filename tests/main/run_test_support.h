@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "inventory/failure.h"
+#include "base/failure.h"
 #include "main/console.h"
 #include "test_environment.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "hex.h"
-#include "inventory/text.h"
+#include "base/text.h"
 
 int main()
 {

@@ -16,7 +16,7 @@
 
 #include "free_port.h"
 #include "planted_library.h"
-#include "submission/connection_pool.h"
+#include "submission/connection.h"
 #include "test_environment.h"
 #include "test_server.h"
 

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/environment.h"
+#include "base/text.h"
 #include "fake_wmic.h"
-#include "inventory/text.h"
 
 namespace fake_wmic {
 
@@ -44,13 +45,11 @@ std::string received_environment()
 
 std::optional<std::filesystem::path> control_folder()
 {
-    const DWORD size = GetEnvironmentVariableW(L"FAKE_WMIC_DIR", nullptr, 0);
-    if (size == 0) {
+    auto folder = inventario::native_environment_variable("FAKE_WMIC_DIR");
+    if (!folder || folder->empty()) {
         return std::nullopt;
     }
-    std::wstring folder(size, L'\0');
-    folder.resize(GetEnvironmentVariableW(L"FAKE_WMIC_DIR", folder.data(), size));
-    return std::filesystem::path(folder);
+    return std::filesystem::path(std::move(*folder));
 }
 
 } // namespace fake_wmic

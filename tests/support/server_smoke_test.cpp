@@ -11,14 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "submission/connection_pool.h"
+#include "submission/connection.h"
 
 namespace inventario::testing {
 namespace {
-
-struct StmtCloser {
-    void operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
-};
 
 // A connection attempt; mysql_errno() of the handle tells whether it was refused.
 Connection connect(const TestServer& server, const std::string& user, const std::string& password,
@@ -48,7 +44,7 @@ std::string insert_statement()
 // Runs the prepared INSERT with the values; returns mysql_stmt_errno (0 on success).
 unsigned int insert_row(MYSQL* mysql, const Values& values)
 {
-    std::unique_ptr<MYSQL_STMT, StmtCloser> stmt(mysql_stmt_init(mysql));
+    Statement stmt(mysql_stmt_init(mysql));
     const std::string insert = insert_statement();
     if (mysql_stmt_prepare(stmt.get(), insert.data(), insert.size()) != 0) {
         return mysql_stmt_errno(stmt.get());

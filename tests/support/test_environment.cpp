@@ -1,12 +1,19 @@
 #include "test_environment.h"
 
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
 
+#include "base/environment.h"
+#include "base/files.h"
+
 namespace inventario::testing {
+
+std::optional<std::string> get_environment(const std::string& name)
+{
+    return environment_variable(name);
+}
 
 void write_file(const std::filesystem::path& file, std::string_view bytes)
 {
@@ -17,8 +24,7 @@ void write_file(const std::filesystem::path& file, std::string_view bytes)
 
 std::string read_file(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return read_whole_file(file).value_or(std::string());
 }
 
 TempFolder::TempFolder()
@@ -73,6 +79,13 @@ std::string utf16le(std::u16string_view units)
 std::string utf16be(std::u16string_view units)
 {
     return utf16(units, true);
+}
+
+std::filesystem::path test_bin_folder()
+{
+    auto folder = own_executable_folder();
+    EXPECT_TRUE(folder.has_value());
+    return folder.value_or(std::filesystem::path{});
 }
 
 std::filesystem::path copy_program(std::string_view program, const std::filesystem::path& folder)

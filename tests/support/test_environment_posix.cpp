@@ -8,12 +8,6 @@ extern char** environ;
 
 namespace inventario::testing {
 
-std::optional<std::string> get_environment(const std::string& name)
-{
-    const char* value = std::getenv(name.c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
 void set_environment(const std::string& name, const std::optional<std::string>& value)
 {
     if (value) {
@@ -35,11 +29,6 @@ std::vector<std::string> environment_entries()
 std::string executable_name(std::string_view program)
 {
     return std::string(program);
-}
-
-std::filesystem::path test_bin_folder()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
 const std::string_view k_cpu_name_command_line = "wmic cpu get name";

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "inventory/text.h"
+#include "base/text.h"
 #include "test_environment.h"
 
 namespace inventario::testing {
@@ -23,18 +23,6 @@ std::string narrow(std::wstring_view text)
 }
 
 } // namespace
-
-std::optional<std::string> get_environment(const std::string& name)
-{
-    const std::wstring wide_name = wide(name);
-    const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-    if (size == 0) {
-        return std::nullopt;
-    }
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), size));
-    return narrow(value);
-}
 
 // The process environment is what CreateProcessW passes on and LoadLibrary reads PATH from;
 // Connector/C reads variables through the C runtime's copy (getenv). Both get the value, the
@@ -65,21 +53,6 @@ std::vector<std::string> environment_entries()
 std::string executable_name(std::string_view program)
 {
     return std::string(program) + ".exe";
-}
-
-std::filesystem::path test_bin_folder()
-{
-    std::wstring file(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));
-        // A name that fills the buffer may have been cut short.
-        if (length < file.size()) {
-            file.resize(length);
-            return std::filesystem::path(std::move(file)).parent_path();
-        }
-        file.resize(file.size() * 2);
-    }
 }
 
 const std::string_view k_cpu_name_command_line = "\"wmic\" cpu get name";

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "inventory/failure.h"
+#include "base/failure.h"
 #include "inventory/wmi_query.h"
 
 int main(int argc, char** argv)

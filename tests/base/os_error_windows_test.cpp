@@ -1,4 +1,4 @@
-#include "inventory/os_error.h"
+#include "base/os_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inventory/os_error.h"
+#include "base/os_error.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,12 +20,12 @@ namespace {
 
 } // namespace
 
-std::string os_error_text(int code)
+std::optional<std::string> system_error_text(int code)
 {
     char buffer[256] = {};
     const char* text = strerror_result(strerror_r(code, buffer, sizeof buffer), buffer);
     if (text == nullptr || *text == '\0') {
-        return "error " + std::to_string(code);
+        return std::nullopt;
     }
     return text;
 }

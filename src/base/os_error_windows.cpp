@@ -1,10 +1,10 @@
-#include "inventory/os_error.h"
+#include "base/os_error.h"
 
 #include <windows.h>
 
 #include <memory>
 
-#include "inventory/text.h"
+#include "base/text.h"
 
 namespace inventario {
 
@@ -16,14 +16,14 @@ struct LocalFreeDeleter {
 
 } // namespace
 
-std::string os_error_text(int code)
+std::optional<std::string> system_error_text(int code)
 {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (length == 0 || buffer == nullptr) {
-        return "error " + std::to_string(code);
+        return std::nullopt;
     }
     const std::unique_ptr<wchar_t, LocalFreeDeleter> owner{buffer};
     std::u16string_view text{reinterpret_cast<const char16_t*>(buffer), length};

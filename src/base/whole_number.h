@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace inventario {
+
+// A whole number by its strict syntax: optional sign, ASCII digits only, signed 64-bit range.
+std::optional<std::int64_t> parse_whole_number(std::string_view text);
+
+} // namespace inventario

@@ -1,0 +1,84 @@
+#include "base/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace inventario {
+namespace {
+
+class ReadWholeFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() /
+                  (std::string("inventario-files-test-") + test->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::filesystem::path write(const std::string& name, const std::string& bytes)
+    {
+        const std::filesystem::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(ReadWholeFile, GivesEveryByteAcrossReads)
+{
+    // Longer than one read, with NUL, CR LF and bytes that are not UTF-8, none of which may be
+    // translated or cut.
+    std::string bytes;
+    for (int i = 0; i < 40000; ++i) {
+        bytes.push_back(static_cast<char>(i * 7));
+    }
+    bytes += "\r\n\x1a tail";
+    const auto read = read_whole_file(write("data.bin", bytes));
+    ASSERT_TRUE(read.has_value()) << describe(read.error());
+    EXPECT_EQ(*read, bytes);
+
+    const auto empty = read_whole_file(write("empty", ""));
+    ASSERT_TRUE(empty.has_value()) << describe(empty.error());
+    EXPECT_EQ(*empty, "");
+}
+
+TEST_F(ReadWholeFile, TellsAMissingFileFromOtherFailures)
+{
+    for (const std::filesystem::path& missing :
+         {folder_ / "absent.ini", folder_ / "no-such-folder" / "absent.ini"}) {
+        SCOPED_TRACE(missing.string());
+        const auto read = read_whole_file(missing);
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error().kind, FailureKind::os_error);
+        EXPECT_TRUE(is_missing_file(read.error())) << describe(read.error());
+    }
+    // A folder exists but cannot be read as a file: a failure, and not a missing file.
+    const auto folder = read_whole_file(folder_);
+    ASSERT_FALSE(folder.has_value());
+    EXPECT_EQ(folder.error().kind, FailureKind::os_error);
+    EXPECT_FALSE(is_missing_file(folder.error())) << describe(folder.error());
+    EXPECT_FALSE(is_missing_file(Failure{FailureKind::not_found, 0, "program not found"}));
+}
+
+TEST(OwnExecutableFolder, HoldsThisTest)
+{
+    const auto folder = own_executable_folder();
+    ASSERT_TRUE(folder.has_value()) << describe(folder.error());
+    EXPECT_TRUE(folder->is_absolute());
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(*folder)) {
+        const std::string name = entry.path().filename().string();
+        found = found || name == "files_test" || name == "files_test.exe";
+    }
+    EXPECT_TRUE(found) << folder->string();
+}
+
+} // namespace
+} // namespace inventario
