@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string_view>
 
-#include "hex.h"
 #include "base/text.h"
+#include "hex.h"
 
 int main()
 {
