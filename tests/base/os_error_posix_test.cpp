@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "system_message.h"
+#include "test_environment.h"
 
 namespace inventario {
 namespace {

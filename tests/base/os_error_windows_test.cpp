@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "system_message.h"
+#include "test_environment.h"
 
 namespace inventario {
 namespace {

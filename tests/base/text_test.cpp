@@ -5,8 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "test_environment.h"
+
 namespace inventario {
 namespace {
+
+using testing::utf16le;
 
 #define R "\xEF\xBF\xBD" // U+FFFD in UTF-8
 
@@ -41,7 +45,7 @@ TEST(DecodeUtf8, ReplacesEachMaximalIllFormedSubpartOnce)
         {"\xF1\x80\x80\xE1\x80\xC2\x41", R R R "A"},
     };
     for (const DecodeCase& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
         EXPECT_EQ(decode_utf8(c.bytes), c.expected);
         EXPECT_EQ(is_well_formed_utf8(c.bytes), c.bytes == c.expected);
     }
@@ -56,16 +60,6 @@ TEST(DecodeUtf8, KeepsTextAroundReplacementsInLongInput)
         expected += "valor \xC3\xA9" R;
     }
     EXPECT_EQ(decode_utf8(bytes), expected);
-}
-
-std::string utf16le(std::u16string_view units)
-{
-    std::string bytes;
-    for (const char16_t u : units) {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
-    }
-    return bytes;
 }
 
 TEST(DecodeUtf16le, PairsSurrogatesAndReplacesWhatCannotBeDecoded)
@@ -86,7 +80,7 @@ TEST(DecodeUtf16le, PairsSurrogatesAndReplacesWhatCannotBeDecoded)
         {"x", R},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
         EXPECT_EQ(decode_utf16le(c.bytes), c.expected);
     }
 }
@@ -134,7 +128,7 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly)
         {"x\xA0", "x\xA0"},
     };
     for (const DecodeCase& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
         EXPECT_EQ(trim_white_space(c.bytes), c.expected);
     }
 }

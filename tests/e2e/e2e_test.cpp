@@ -5,21 +5,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/text.h"
-#include "e2e_platform.h"
 #include "inventory/capacity.h"
 #include "inventory/process.h"
 #include "inventory/program_lookup.h"
 #include "inventory/value_lines.h"
 #include "main/closing_screen.h"
 #include "main/console.h"
-#include "system_message.h"
+#include "test_environment.h"
 #include "test_server.h"
 
 namespace inventario {
@@ -62,12 +60,8 @@ std::string failure_output(std::string_view contact)
 // ASCII text as UTF-16LE after a byte-order mark, as Windows' own tools write it.
 std::string utf16le_with_bom(std::string_view ascii)
 {
-    std::string bytes = "\xFF\xFE";
-    for (char c : ascii) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
+    return std::string(testing::k_utf16le_mark) +
+           testing::utf16le(std::u16string(ascii.begin(), ascii.end()));
 }
 
 Row expected_row(std::string_view user_name)
@@ -114,9 +108,9 @@ protected:
         fs::copy_file(fake_wmic, app / fake_wmic.filename());
         fake_wmic_path = app / fake_wmic.filename();
 
-        e2e::set_environment_variable("FAKE_WMIC_DIR", wmi.string());
-        e2e::set_environment_variable("INVENTARIO_DATABASE_URL", std::nullopt);
-        e2e::set_environment_variable("INVENTARIO_SUPPORT_CONTACT", std::nullopt);
+        testing::set_environment("FAKE_WMIC_DIR", wmi.string());
+        testing::set_environment("INVENTARIO_DATABASE_URL", std::nullopt);
+        testing::set_environment("INVENTARIO_SUPPORT_CONTACT", std::nullopt);
 
         // What wmic prints on a PC: padded values, lines ended by CR CR LF, a blank line last.
         write_wmic_output("computersystem.model",
@@ -126,8 +120,9 @@ protected:
                           "Manufacturer  \r\r\nDell Inc.     \r\r\n\r\r\n");
         write_wmic_output("computersystem.systemtype",
                           "SystemType    \r\r\nx64-based PC  \r\r\n\r\r\n");
-        write_file(wmi / "computersystem.systemtype.err", "a warning that means nothing\r\n");
-        write_file(wmi / "computersystem.systemtype.status", "1");
+        testing::write_file(wmi / "computersystem.systemtype.err",
+                            "a warning that means nothing\r\n");
+        testing::write_file(wmi / "computersystem.systemtype.status", "1");
         write_wmic_output("computersystem.username",
                           "UserName     \r\r\nCORP\\jperez  \r\r\n\r\r\n");
         // Two processors: only the first is stored.
@@ -145,24 +140,20 @@ protected:
 
     void TearDown() override
     {
-        e2e::set_environment_variable("INVENTARIO_DATABASE_URL", std::nullopt);
+        testing::set_environment("INVENTARIO_DATABASE_URL", std::nullopt);
         std::error_code ignored;
         fs::remove_all(work, ignored);
     }
 
-    static void write_file(const fs::path& file, std::string_view bytes)
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.flush()) << file;
-    }
-
     void write_wmic_output(std::string_view stem, std::string_view bytes)
     {
-        write_file(wmi / (std::string(stem) + ".out"), bytes);
+        testing::write_file(wmi / (std::string(stem) + ".out"), bytes);
     }
 
-    void write_settings(std::string_view text) { write_file(app / "inventario.ini", text); }
+    void write_settings(std::string_view text)
+    {
+        testing::write_file(app / "inventario.ini", text);
+    }
 
     std::string good_url() const
     {
@@ -179,13 +170,13 @@ protected:
         std::string input_argument = "-";
         if (input) {
             const fs::path input_file = work / "input.txt";
-            write_file(input_file, *input);
+            testing::write_file(input_file, *input);
             input_argument = input_file.string();
         }
         std::vector<std::string> arguments{input_argument, std::string(output_mode),
                                            program_path.string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        auto captured = run_captured(built(WITH_STDIN_EXE), "with_stdin", arguments);
+        auto captured = run_captured(built(WITH_STREAMS_EXE), "with_streams", arguments);
         if (!captured) {
             ADD_FAILURE() << "the program could not be run: " << describe(captured.error());
             return {};
@@ -195,14 +186,7 @@ protected:
         return *captured;
     }
 
-    std::vector<Row> stored_rows()
-    {
-        return testing::admin_query(
-            server, "SELECT cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
-                    "computersystem_model, computersystem_name, computersystem_username, "
-                    "computersystem_manufacturer, computersystem_systemtype, user_name FROM `" +
-                        server.database + "`.devices ORDER BY id");
-    }
+    std::vector<Row> stored_rows() { return testing::stored_devices(server); }
 
     // The server's count of connection attempts so far, this query's own included.
     long long connections_so_far()
@@ -345,7 +329,7 @@ TEST_F(EndToEnd, ARefusedConnectionShowsTheErrorAndTheRequestAndEndsNormally)
     const CapturedOutput result = run_program("Ana\n");
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.standard_output, failure_output("soporte@example.org"));
-    const int code = e2e::connection_refused_code();
+    const int code = testing::connection_refused_code();
     EXPECT_EQ(result.standard_error,
               "Error enviando información: ClientError { Could not connect to address "
               "`127.0.0.1:1': " +
@@ -369,7 +353,7 @@ TEST_F(EndToEnd, AnUnconfiguredDatabaseUrlIsReportedWithoutContactingAnything)
 TEST_F(EndToEnd, TheEnvironmentOverridesTheSettingsFile)
 {
     write_settings("database_url = mysql://nobody@127.0.0.1:1/none\nsupport_contact = a@b\n");
-    e2e::set_environment_variable("INVENTARIO_DATABASE_URL", good_url());
+    testing::set_environment("INVENTARIO_DATABASE_URL", good_url());
     const CapturedOutput result = run_program("Ana\n");
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.standard_output, success_output());
@@ -480,7 +464,7 @@ TEST_F(EndToEnd, ANameLineBeyondTheBoundStopsWithoutContactingTheDatabase)
 
 TEST_F(EndToEnd, TheFinalWaitReadsAnEndlessLineInBoundedMemory)
 {
-    if (!e2e::posix_process_options()) {
+    if (!testing::posix_processes()) {
         GTEST_SKIP() << "needs a memory limit for the program";
     }
     // 512 MiB before the line feed, in a 256 MiB address space: only a reader that drops what it
@@ -495,7 +479,7 @@ TEST_F(EndToEnd, TheFinalWaitReadsAnEndlessLineInBoundedMemory)
 
 TEST_F(EndToEnd, AnIgnoredSigchldDoesNotStopTheQueries)
 {
-    if (!e2e::posix_process_options()) {
+    if (!testing::posix_processes()) {
         GTEST_SKIP() << "no signal dispositions on this platform";
     }
     const CapturedOutput result = run_program("Ana\n", "inherit", {"ignore-sigchld"});
@@ -507,7 +491,7 @@ TEST_F(EndToEnd, AnIgnoredSigchldDoesNotStopTheQueries)
 
 TEST_F(EndToEnd, ACrashLeavesNoCoreFile)
 {
-    if (!e2e::posix_process_options()) {
+    if (!testing::posix_processes()) {
         GTEST_SKIP() << "core files are a POSIX matter";
     }
     const fs::path cores = work / "cores";
@@ -524,12 +508,8 @@ TEST_F(EndToEnd, ACrashLeavesNoCoreFile)
 
 std::string utf16be_with_bom(std::string_view ascii)
 {
-    std::string bytes = "\xFE\xFF";
-    for (char c : ascii) {
-        bytes += '\0';
-        bytes += c;
-    }
-    return bytes;
+    return std::string(testing::k_utf16be_mark) +
+           testing::utf16be(std::u16string(ascii.begin(), ascii.end()));
 }
 
 TEST_F(EndToEnd, ASettingsFileIsReadInTheFormsNotepadSavesOrNamedWhenItCannotBe)
@@ -548,8 +528,8 @@ TEST_F(EndToEnd, ASettingsFileIsReadInTheFormsNotepadSavesOrNamedWhenItCannotBe)
         {"UTF-16LE with byte-order mark", utf16le_with_bom(settings), ""},
         {"UTF-16BE with byte-order mark", utf16be_with_bom(settings), ""},
         {"a folder", std::nullopt,
-         "os error " + std::to_string(e2e::folder_read_error_code()) + ": " +
-             testing::system_message(e2e::folder_read_error_code())},
+         "os error " + std::to_string(testing::folder_read_error_code()) + ": " +
+             testing::system_message(testing::folder_read_error_code())},
         {"NUL bytes", "database_url = x\0y\n"s,
          "invalid data: not a text file: it holds NUL bytes"},
         {"UTF-16LE cut in the middle of a unit", utf16le_with_bom(settings) + "x",
@@ -577,7 +557,7 @@ TEST_F(EndToEnd, ASettingsFileIsReadInTheFormsNotepadSavesOrNamedWhenItCannotBe)
         }
     }
     // The environment still supplies what an unreadable file cannot.
-    e2e::set_environment_variable("INVENTARIO_DATABASE_URL", good_url());
+    testing::set_environment("INVENTARIO_DATABASE_URL", good_url());
     const CapturedOutput overridden = run_program("Ana\n");
     EXPECT_EQ(overridden.exit_status, 0);
     EXPECT_EQ(overridden.standard_output, success_output());
@@ -676,9 +656,7 @@ TEST_F(WithOurProvider, TheRowEqualsTheOneTheSystemsWmicGives)
 
 std::string trimmed_file(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return std::string(trim_white_space(text));
+    return std::string(trim_white_space(testing::read_file(file)));
 }
 
 TEST_F(WithOurProvider, TheRowHoldsThisMachinesFacts)

@@ -11,7 +11,7 @@
 #include "inventory/process.h"
 #include "inventory/program_lookup.h"
 #include "inventory/wmi_query.h"
-#include "process_test_support.h"
+#include "test_environment.h"
 
 namespace inventario {
 namespace {

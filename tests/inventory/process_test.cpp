@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "inventory/program_lookup.h"
-#include "process_test_support.h"
+#include "test_environment.h"
 
 namespace inventario {
 namespace {

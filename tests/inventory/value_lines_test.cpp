@@ -7,8 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "test_environment.h"
+
 namespace inventario {
 namespace {
+
+using testing::utf16le;
 
 using Lines = std::vector<std::string>;
 
@@ -53,25 +57,15 @@ TEST(ValueLines, DropsTheHeaderSplitsAndTrims)
         {"Name\ra\r\nb\n", {"b"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.output)));
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.output)));
         EXPECT_EQ(strings(value_lines(c.output)), c.expected);
     }
-}
-
-std::string utf16le(std::u16string_view units)
-{
-    std::string bytes;
-    for (const char16_t u : units) {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
-    }
-    return bytes;
 }
 
 // Wine's wmic writes this form into a pipe.
 TEST(ValueLines, DecodesUtf16leAfterItsByteOrderMark)
 {
-    const std::string bom = "\xFF\xFE";
+    const std::string bom{testing::k_utf16le_mark};
     const struct {
         std::string output;
         Lines expected;
@@ -90,7 +84,7 @@ TEST(ValueLines, DecodesUtf16leAfterItsByteOrderMark)
         {bom + utf16le(u"\uFEFFName\r\nx"), {"x"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.output));
+        SCOPED_TRACE(::testing::PrintToString(c.output));
         EXPECT_EQ(strings(value_lines(c.output)), c.expected);
     }
 }
@@ -118,7 +112,7 @@ TEST(ValueLines, HandlesSeveralMebibytes)
 
 TEST(FirstValueLineEnd, FindsTheEndWhereverTheOutputIsCut)
 {
-    const std::string bom = "\xFF\xFE";
+    const std::string bom{testing::k_utf16le_mark};
     const struct {
         std::string output;
         std::optional<std::size_t> end;
@@ -140,7 +134,7 @@ TEST(FirstValueLineEnd, FindsTheEndWhereverTheOutputIsCut)
     for (const auto& c : cases) {
         // Every place where the output may be cut between two reads.
         for (std::size_t cut = 0; cut <= c.output.size(); ++cut) {
-            SCOPED_TRACE(testing::PrintToString(c.output) + " cut at " + std::to_string(cut));
+            SCOPED_TRACE(::testing::PrintToString(c.output) + " cut at " + std::to_string(cut));
             FirstValueLineEnd finder;
             const auto early = finder.find(std::string_view(c.output).substr(0, cut));
             if (c.end && *c.end <= cut) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "inventory/process.h"
-#include "process_test_support.h"
+#include "test_environment.h"
 
 namespace inventario {
 namespace {
@@ -184,16 +184,6 @@ TEST_F(QueryTest, OutputPastTheBoundStopsTheQuery)
     }
 }
 
-std::string utf16le(std::u16string_view units)
-{
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t u : units) {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
-    }
-    return bytes;
-}
-
 TEST_F(QueryTest, FirstLineQueryGivesTheFirstValueLineOnly)
 {
     std::string long_tail = "Name\r\nIntel(R) Core(TM) i7  \r\n";
@@ -213,7 +203,10 @@ TEST_F(QueryTest, FirstLineQueryGivesTheFirstValueLineOnly)
         {"header only", "UserName", {}},
         {"empty", "", {}},
         // 0A bytes inside UTF-16 code units are no line feeds.
-        {"UTF-16", utf16le(u"Name\r\n\u0A0A\u010A\r\nsecond\r\n"), {"\u0A0A\u010A"}},
+        {"UTF-16",
+         std::string(testing::k_utf16le_mark) +
+             testing::utf16le(u"Name\r\n\u0A0A\u010A\r\nsecond\r\n"),
+         {"\u0A0A\u010A"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

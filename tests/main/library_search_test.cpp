@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "planted_library.h"
+#include "test_environment.h"
 
 namespace inventario {
 namespace {
@@ -17,36 +16,30 @@ namespace {
 TEST(LibrarySearch, APlantedLibraryIsNotFoundByItsName)
 {
     namespace fs = std::filesystem;
-    const fs::path root =
-        fs::temp_directory_path() /
-        ("inventario-search-" +
-         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const testing::TempFolder root;
     const auto name = testing::planted_library_name();
     for (const char* folder : {"work", "path"}) {
-        fs::create_directories(root / folder);
-        fs::copy_file(testing::test_program_folder() / name, root / folder / name);
+        fs::create_directories(root.path() / folder);
+        fs::copy_file(testing::test_bin_folder() / name, root.path() / folder / name);
     }
-    const fs::path previous = fs::current_path();
-    const char* old_path = std::getenv("PATH");
-    const std::string saved_path = old_path ? old_path : "";
-    fs::current_path(root / "work");
-    testing::set_environment("PATH",
-                             (root / "path").string() + testing::path_separator() + saved_path);
-    testing::set_environment("INVENTARIO_PLANTED_MARKER", (root / "marker").string());
-
-    restrict_library_search();
-    const bool loaded = testing::load_library(name);
-
-    fs::current_path(previous);
-    testing::set_environment("PATH", saved_path);
+    const testing::ScopedEnvironment marker{"INVENTARIO_PLANTED_MARKER",
+                                            (root.path() / "marker").string()};
+    bool loaded = false;
+    {
+        const testing::ScopedEnvironment path{
+            "PATH", (root.path() / "path").string() + testing::path_separator() +
+                        testing::get_environment("PATH").value_or("")};
+        const fs::path previous = fs::current_path();
+        fs::current_path(root.path() / "work");
+        restrict_library_search();
+        loaded = testing::load_library(name);
+        fs::current_path(previous);
+    }
     EXPECT_FALSE(loaded);
-    EXPECT_FALSE(fs::exists(root / "marker"));
+    EXPECT_FALSE(fs::exists(root.path() / "marker"));
     // By its full path it loads, and leaves its mark.
-    EXPECT_TRUE(testing::load_library(root / "work" / name));
-    EXPECT_TRUE(fs::exists(root / "marker"));
-    testing::set_environment("INVENTARIO_PLANTED_MARKER", std::nullopt);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+    EXPECT_TRUE(testing::load_library(root.path() / "work" / name));
+    EXPECT_TRUE(fs::exists(root.path() / "marker"));
 }
 
 } // namespace

@@ -42,11 +42,7 @@ TEST(RunWithServer, AStoredRowEndsWithThePictureAndTheThanks)
     EXPECT_EQ(console.events, expected);
 
     // The row holds the first value line of each query, the summaries and the trimmed name.
-    const auto rows = testing::admin_query(
-        server, "SELECT cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
-                "computersystem_model, computersystem_name, computersystem_username, "
-                "computersystem_manufacturer, computersystem_systemtype, user_name FROM " +
-                    server.database + ".devices");
+    const auto rows = testing::stored_devices(server);
     const std::vector<std::vector<std::string>> expected_rows{{
         "Intel(R) Core(TM) i7-10700",
         "8 GB, 8 GB",

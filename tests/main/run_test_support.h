@@ -11,7 +11,7 @@
 
 #include "base/failure.h"
 #include "main/console.h"
-#include "process_test_support.h"
+#include "test_environment.h"
 
 namespace inventario::testing {
 

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
+
+#include "test_environment.h"
 
 namespace inventario {
 namespace {
@@ -96,16 +97,11 @@ TEST(OverrideFromEnvironment, AVariableThatIsSetAndNotEmptyReplacesTheFileValue)
     EXPECT_EQ(from_nothing.support_contact, std::nullopt);
 }
 
+// The text after its byte-order mark, as Notepad saves "Unicode" and "Unicode big endian".
 std::string utf16(std::u16string_view text, bool big_endian)
 {
-    std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char16_t unit : text) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        bytes += big_endian ? high : low;
-        bytes += big_endian ? low : high;
-    }
-    return bytes;
+    return big_endian ? std::string(testing::k_utf16be_mark) + testing::utf16be(text)
+                      : std::string(testing::k_utf16le_mark) + testing::utf16le(text);
 }
 
 TEST(SettingsFileText, DecodesUtf8AndUtf16AndRefusesWhatIsNoText)
@@ -155,22 +151,7 @@ TEST(SettingsFileText, DecodesUtf8AndUtf16AndRefusesWhatIsNoText)
 
 class ReadSettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::path(::testing::TempDir()) / "inventario_settings" / info->name();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        file = folder / "inventario.ini";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    void write(std::string_view bytes)
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.flush());
-    }
+    void write(std::string_view bytes) { testing::write_file(file, bytes); }
 
     std::string file_name() const
     {
@@ -178,8 +159,8 @@ protected:
         return std::string(name.begin(), name.end());
     }
 
-    std::filesystem::path folder;
-    std::filesystem::path file;
+    testing::TempFolder folder;
+    std::filesystem::path file = folder.path() / "inventario.ini";
 };
 
 TEST_F(ReadSettingsFile, AnAbsentFileGivesNothingAndNoFailure)

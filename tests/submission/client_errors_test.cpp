@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "submission/client_platform.h"
-#include "system_message.h"
+#include "test_environment.h"
 
 namespace inventario {
 namespace {

@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,8 +15,9 @@
 #include <mysql.h>
 
 #include "free_port.h"
-#include "system_message.h"
 #include "planted_library.h"
+#include "submission/connection.h"
+#include "test_environment.h"
 #include "test_server.h"
 
 namespace inventario {
@@ -71,12 +70,8 @@ TEST_F(SubmitToServer, StoresTheRecordAsOneRowExactlyAsGiven)
             record, testing::database_url(server, server.insert_user, server.insert_password,
                                           server.database, query));
         ASSERT_TRUE(result.has_value()) << result.error().display_text();
-        const auto rows = testing::admin_query(
-            server, "SELECT cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
-                    "computersystem_model, computersystem_name, computersystem_username, "
-                    "computersystem_manufacturer, computersystem_systemtype, user_name, "
-                    "ISNULL(memories_sizes), ISNULL(computersystem_username) FROM " +
-                        server.database + ".devices");
+        const auto rows = testing::stored_devices(
+            server, {"ISNULL(memories_sizes)", "ISNULL(computersystem_username)"});
         ASSERT_EQ(rows.size(), 1u);
         const std::vector<std::string> expected = {record.cpu_name,
                                                    record.memories_sizes,
@@ -393,12 +388,10 @@ TEST(Submit, UrlFailuresContactNothing)
 // it can only be reported without naming it.
 bool library_has_own_old_password()
 {
-    MYSQL* connection = mysql_init(nullptr);
+    const Connection connection{mysql_init(nullptr)};
     const st_mysql_client_plugin* plugin = mysql_client_find_plugin(
-        connection, "mysql_old_password", MYSQL_CLIENT_AUTHENTICATION_PLUGIN);
-    const bool own = plugin != nullptr && std::string_view{plugin->author} != "inventario";
-    mysql_close(connection);
-    return own;
+        connection.get(), "mysql_old_password", MYSQL_CLIENT_AUTHENTICATION_PLUGIN);
+    return plugin != nullptr && std::string_view{plugin->author} != "inventario";
 }
 
 std::string scripted_url(std::string_view scenario, std::string_view query = "",
@@ -687,52 +680,37 @@ TEST(SubmitToScriptedServer, TheRsaKeyOfWhoeverAnswersNeverGetsThePassword)
     }
 }
 
-// Restores the working directory and the environment variables that a test changed.
+// Copies of the planted library in the working directory, a PATH folder, the plugin folder and
+// one to load on purpose; the working directory and the variables are restored at the end.
 class PlantedLibraries {
 public:
     PlantedLibraries()
-        : root_{std::filesystem::temp_directory_path() /
-                ("inventario-planted-" +
-                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))},
-          previous_folder_{std::filesystem::current_path()}
     {
-        for (const char* name : {"PATH", "MARIADB_PLUGIN_DIR", "INVENTARIO_PLANTED_MARKER"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>{value} : std::nullopt);
-        }
-        const auto library = testing::test_program_folder() / testing::planted_library_name();
+        const auto library = testing::test_bin_folder() / testing::planted_library_name();
         for (const char* folder : {"work", "path", "plugins", "probe"}) {
-            std::filesystem::create_directories(root_ / folder);
-            std::filesystem::copy_file(library, root_ / folder / testing::planted_library_name());
+            std::filesystem::create_directories(root_.path() / folder);
+            std::filesystem::copy_file(library,
+                                       root_.path() / folder / testing::planted_library_name());
         }
-        std::filesystem::current_path(root_ / "work");
-        const auto path = saved_[0].second.value_or("");
-        testing::set_environment("PATH",
-                                 (root_ / "path").string() + testing::path_separator() + path);
-        testing::set_environment("MARIADB_PLUGIN_DIR", (root_ / "plugins").string());
-        testing::set_environment("INVENTARIO_PLANTED_MARKER", marker().string());
+        std::filesystem::current_path(root_.path() / "work");
     }
-    ~PlantedLibraries()
-    {
-        std::filesystem::current_path(previous_folder_);
-        for (const auto& [name, value] : saved_) {
-            testing::set_environment(name, value);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    ~PlantedLibraries() { std::filesystem::current_path(previous_folder_); }
 
-    std::filesystem::path marker() const { return root_ / "marker"; }
+    std::filesystem::path marker() const { return root_.path() / "marker"; }
     std::filesystem::path probe() const
     {
-        return root_ / "probe" / testing::planted_library_name();
+        return root_.path() / "probe" / testing::planted_library_name();
     }
 
 private:
-    std::filesystem::path root_;
-    std::filesystem::path previous_folder_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    testing::TempFolder root_;
+    std::filesystem::path previous_folder_ = std::filesystem::current_path();
+    testing::ScopedEnvironment path_{"PATH", (root_.path() / "path").string() +
+                                                 testing::path_separator() +
+                                                 testing::get_environment("PATH").value_or("")};
+    testing::ScopedEnvironment plugin_dir_{"MARIADB_PLUGIN_DIR",
+                                           (root_.path() / "plugins").string()};
+    testing::ScopedEnvironment marker_{"INVENTARIO_PLANTED_MARKER", marker().string()};
 };
 
 TEST(SubmitToScriptedServer, NoLibraryIsLoadedForAMethodThatTheServerNames)
@@ -758,9 +736,9 @@ TEST(SubmitToScriptedServer, NoLibraryIsLoadedForAMethodThatTheServerNames)
 
 TEST(Submit, UnreadableSecurityFilesFailBeforeAnyConnection)
 {
-    const auto missing = std::filesystem::temp_directory_path() / "inventario-no-such-file.pem";
-    const auto empty = std::filesystem::temp_directory_path() / "inventario-empty.pem";
-    std::ofstream{empty}.close();
+    const testing::TempFolder folder;
+    const auto missing = folder.path() / "inventario-no-such-file.pem";
+    const auto empty = folder.write("inventario-empty.pem", "");
     // Port 1 of the loopback: a connection attempt would fail with a refusal, not with these.
     for (const std::string parameter : {"ssl_ca", "server_public_key"}) {
         for (const auto& [file, reason] : {std::pair{missing, std::string{"(os error "}},

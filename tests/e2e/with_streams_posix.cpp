@@ -10,15 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "with_stdin.h"
+#include "with_streams.h"
 
-namespace with_stdin {
+namespace with_streams {
 
 namespace {
 
 int fail(const char* what)
 {
-    std::fprintf(stderr, "with_stdin: %s: %s\n", what, std::strerror(errno));
+    std::fprintf(stderr, "with_streams: %s: %s\n", what, std::strerror(errno));
     return 125;
 }
 
@@ -155,7 +155,7 @@ int end_at_prompt(const std::string& program, const std::string& folder)
     close(input[1]);
     close(output[0]);
     if (seen.find(prompt) == std::string::npos) {
-        std::fputs("with_stdin: the program ended before its prompt\n", stderr);
+        std::fputs("with_streams: the program ended before its prompt\n", stderr);
         return 125;
     }
     std::printf("control: %s\nprogram: %s\n", dump_outcome(control_status), dump_outcome(status));
@@ -210,4 +210,4 @@ int run(const std::string& program, const std::string& input_file, OutputMode mo
     return fail("cannot start the program");
 }
 
-} // namespace with_stdin
+} // namespace with_streams

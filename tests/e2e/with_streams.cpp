@@ -1,19 +1,19 @@
 // Starts a program with chosen standard streams, so that tests that capture only the output of
 // their children (run_captured) can also choose the input and break the output.
-//   with_stdin INPUT_FILE|- inherit|broken|none PROGRAM [OPTION...]
+//   with_streams INPUT_FILE|- inherit|broken|none PROGRAM [OPTION...]
 // Options: ignore-sigchld, memory-limit=BYTES, then-bytes=COUNT, core-dump-in=FOLDER (see
-// with_stdin.h).
+// with_streams.h).
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include "with_stdin.h"
+#include "with_streams.h"
 
 namespace {
 
 int usage()
 {
-    std::fputs("usage: with_stdin INPUT_FILE|- inherit|broken|none PROGRAM [ignore-sigchld] "
+    std::fputs("usage: with_streams INPUT_FILE|- inherit|broken|none PROGRAM [ignore-sigchld] "
                "[memory-limit=BYTES] [then-bytes=COUNT] [core-dump-in=FOLDER]\n",
                stderr);
     return 125;
@@ -27,16 +27,16 @@ int main(int argc, char** argv)
         return usage();
     }
     const std::string_view mode_name = argv[2];
-    with_stdin::OutputMode mode = with_stdin::OutputMode::inherit;
+    with_streams::OutputMode mode = with_streams::OutputMode::inherit;
     if (mode_name == "broken") {
-        mode = with_stdin::OutputMode::broken;
+        mode = with_streams::OutputMode::broken;
     } else if (mode_name == "none") {
-        mode = with_stdin::OutputMode::none;
+        mode = with_streams::OutputMode::none;
     } else if (mode_name != "inherit") {
-        std::fputs("with_stdin: unknown output mode\n", stderr);
+        std::fputs("with_streams: unknown output mode\n", stderr);
         return 125;
     }
-    with_stdin::Options options;
+    with_streams::Options options;
     for (int i = 4; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "ignore-sigchld") {
@@ -51,5 +51,5 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    return with_stdin::run(argv[3], argv[1], mode, options);
+    return with_streams::run(argv[3], argv[1], mode, options);
 }

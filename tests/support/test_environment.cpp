@@ -1,22 +1,38 @@
-#include "process_test_support.h"
+#include "test_environment.h"
 
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
 
+#include "base/environment.h"
 #include "base/files.h"
-#include "inventory/process.h"
 
 namespace inventario::testing {
+
+std::optional<std::string> get_environment(const std::string& name)
+{
+    return environment_variable(name);
+}
+
+void write_file(const std::filesystem::path& file, std::string_view bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(out.flush()) << file;
+}
+
+std::string read_file(const std::filesystem::path& file)
+{
+    return read_whole_file(file).value_or(std::string());
+}
 
 TempFolder::TempFolder()
 {
     std::random_device random;
     const auto base = std::filesystem::temp_directory_path();
     do {
-        path_ = base / ("inventario-proc-" + std::to_string(random()));
+        path_ = base / ("inventario-test-" + std::to_string(random()));
     } while (!std::filesystem::create_directory(path_));
 }
 
@@ -29,16 +45,40 @@ TempFolder::~TempFolder()
 std::filesystem::path TempFolder::write(const std::string& name, std::string_view bytes) const
 {
     const auto file = path_ / name;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(out.flush()) << file;
+    write_file(file, bytes);
     return file;
 }
 
 std::string TempFolder::read(const std::string& name) const
 {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return read_file(path_ / name);
+}
+
+namespace {
+
+std::string utf16(std::u16string_view units, bool big_endian)
+{
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (const char16_t unit : units) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += big_endian ? high : low;
+        bytes += big_endian ? low : high;
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::string utf16le(std::u16string_view units)
+{
+    return utf16(units, false);
+}
+
+std::string utf16be(std::u16string_view units)
+{
+    return utf16(units, true);
 }
 
 std::filesystem::path test_bin_folder()

@@ -4,27 +4,18 @@
 #include <string>
 
 #include "base/text.h"
-#include "with_stdin.h"
+#include "base/unique_handle_windows.h"
+#include "with_streams.h"
 
-namespace with_stdin {
+namespace with_streams {
 
 namespace {
 
 int fail(const char* what)
 {
-    std::fprintf(stderr, "with_stdin: %s: error %lu\n", what, GetLastError());
+    std::fprintf(stderr, "with_streams: %s: error %lu\n", what, GetLastError());
     return 125;
 }
-
-struct Handle {
-    HANDLE value = nullptr;
-    ~Handle()
-    {
-        if (value != nullptr && value != INVALID_HANDLE_VALUE) {
-            CloseHandle(value);
-        }
-    }
-};
 
 std::wstring wide(const std::string& utf8)
 {
@@ -39,26 +30,30 @@ int run(const std::string& program, const std::string& input_file, OutputMode mo
 {
     if (options.ignore_sigchld || options.memory_limit != 0 || options.endless_bytes != 0 ||
         !options.core_dump_folder.empty()) {
-        std::fputs("with_stdin: option not available on Windows\n", stderr);
+        std::fputs("with_streams: option not available on Windows\n", stderr);
         return 125;
     }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle input;
+    inventario::unique_handle input;
     if (input_file != "-") {
-        input.value = CreateFileW(wide(input_file).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                  &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (input.value == INVALID_HANDLE_VALUE) {
+        input.reset(CreateFileW(wide(input_file).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!input) {
             return fail("cannot open the input file");
         }
     }
-    Handle pipe_write;
+    inventario::unique_handle pipe_write;
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     if (mode == OutputMode::broken) {
-        Handle pipe_read;
-        if (!CreatePipe(&pipe_read.value, &pipe_write.value, &inheritable, 0)) {
+        HANDLE read_end = nullptr;
+        HANDLE write_end = nullptr;
+        if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
             return fail("cannot make the pipe");
         }
-        output = pipe_write.value;
+        pipe_write.reset(write_end);
+        // The reading end closes with this block, before the start: nobody reads the pipe.
+        const inventario::unique_handle pipe_read{read_end};
+        output = pipe_write.get();
     } else if (mode == OutputMode::none) {
         output = nullptr;
     }
@@ -66,7 +61,7 @@ int run(const std::string& program, const std::string& input_file, OutputMode mo
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.value;
+    startup.hStdInput = input.get();
     startup.hStdOutput = output;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     std::wstring application = wide(program);
@@ -77,7 +72,7 @@ int run(const std::string& program, const std::string& input_file, OutputMode mo
         return fail("cannot start the program");
     }
     CloseHandle(process.hThread);
-    const Handle owned_process{process.hProcess};
+    const inventario::unique_handle owned_process{process.hProcess};
     DWORD status = 125;
     if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(process.hProcess, &status)) {
@@ -86,4 +81,4 @@ int run(const std::string& program, const std::string& input_file, OutputMode mo
     return static_cast<int>(status);
 }
 
-} // namespace with_stdin
+} // namespace with_streams

@@ -1,18 +1,12 @@
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
-#include "process_test_support.h"
+#include "test_environment.h"
 
 extern char** environ;
 
 namespace inventario::testing {
-
-const std::string_view k_cpu_name_command_line = "wmic cpu get name";
-
-std::optional<std::string> get_environment(const std::string& name)
-{
-    const char* value = std::getenv(name.c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
 
 void set_environment(const std::string& name, const std::optional<std::string>& value)
 {
@@ -35,6 +29,39 @@ std::vector<std::string> environment_entries()
 std::string executable_name(std::string_view program)
 {
     return std::string(program);
+}
+
+const std::string_view k_cpu_name_command_line = "wmic cpu get name";
+
+char path_separator()
+{
+    return ':';
+}
+
+bool running_under_wine()
+{
+    return false;
+}
+
+bool posix_processes()
+{
+    return true;
+}
+
+int connection_refused_code()
+{
+    return ECONNREFUSED;
+}
+
+int folder_read_error_code()
+{
+    return EISDIR;
+}
+
+std::string system_message(int code)
+{
+    // The tests run on one thread, so the plain call is safe here.
+    return std::strerror(code);
 }
 
 } // namespace inventario::testing

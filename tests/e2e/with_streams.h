@@ -4,7 +4,7 @@
 #include <string>
 
 // What the wrapper program does per platform.
-namespace with_stdin {
+namespace with_streams {
 
 enum class OutputMode {
     inherit, // the wrapper's own standard output
@@ -30,4 +30,4 @@ struct Options {
 int run(const std::string& program, const std::string& input_file, OutputMode mode,
         const Options& options);
 
-} // namespace with_stdin
+} // namespace with_streams
