@@ -48,7 +48,11 @@ if(WIN32)
                           "libmariadb port with the vcpkg toolchain file")
     endif()
     add_library(mariadb::client INTERFACE IMPORTED)
-    target_link_libraries(mariadb::client INTERFACE unofficial::libmariadb)
+    # The port links the system libraries itself; these add the delay-loading of those that are
+    # not KnownDLLs.
+    inventario_windows_system_libraries(_mariadb_system_libs secur32 crypt32 bcrypt)
+    target_link_libraries(mariadb::client INTERFACE unofficial::libmariadb ${_mariadb_system_libs})
+    unset(_mariadb_system_libs)
   endif()
 else()
   find_package(PkgConfig REQUIRED)

@@ -25,6 +25,18 @@ if(NOT WIN32)
   return()
 endif()
 
+# Visual Studio's linker delay-loads by name (Building natively on Windows in README.md; not
+# tested here).
+if(MSVC)
+  foreach(name IN LISTS INVENTARIO_DELAY_LOADED_DLLS)
+    add_library(delay_import::${name} INTERFACE IMPORTED GLOBAL)
+    set_target_properties(delay_import::${name} PROPERTIES
+      INTERFACE_LINK_LIBRARIES "${name}.lib;delayimp.lib"
+      INTERFACE_LINK_OPTIONS "/DELAYLOAD:${name}.dll")
+  endforeach()
+  return()
+endif()
+
 # The functions that the DLL exports, as mingw-w64's import library lists them.
 function(_inventario_dll_functions out name)
   find_library(INVENTARIO_IMPORT_LIBRARY_${name} NAMES lib${name}.a REQUIRED)
