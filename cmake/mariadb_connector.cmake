@@ -23,8 +23,10 @@ if(WIN32)
     endif()
     # What the static library itself imports: Winsock, Schannel (secur32) and CryptoAPI
     # (certificate chains and stores, RSA key parsing), BCrypt (hashing, RSA), shlwapi
-    # (PathRemoveFileSpecA), advapi32; kernel32 is always linked.
-    set(_mariadb_system_libs ws2_32 secur32 crypt32 bcrypt shlwapi advapi32)
+    # (PathRemoveFileSpecA), advapi32; kernel32 is always linked. Those that are not KnownDLLs
+    # are delay-loaded (windows_delay_load.cmake).
+    inventario_windows_system_libraries(_mariadb_system_libs
+      ws2_32 secur32 crypt32 bcrypt shlwapi advapi32)
     # A Connector/C built against an external zlib (as vcpkg's is) needs that zlib too; the
     # mingw-w64 build has zlib compiled in, and its root holds no zlib library.
     find_library(MARIADB_ZLIB_LIBRARY NAMES zlib zlibstatic z
@@ -46,7 +48,11 @@ if(WIN32)
                           "libmariadb port with the vcpkg toolchain file")
     endif()
     add_library(mariadb::client INTERFACE IMPORTED)
-    target_link_libraries(mariadb::client INTERFACE unofficial::libmariadb)
+    # The port links the system libraries itself; these add the delay-loading of those that are
+    # not KnownDLLs.
+    inventario_windows_system_libraries(_mariadb_system_libs secur32 crypt32 bcrypt)
+    target_link_libraries(mariadb::client INTERFACE unofficial::libmariadb ${_mariadb_system_libs})
+    unset(_mariadb_system_libs)
   endif()
 else()
   find_package(PkgConfig REQUIRED)

@@ -1,4 +1,4 @@
-#include "main/library_search.h"
+#include "base/library_search.h"
 #include "main/run.h"
 
 int main()

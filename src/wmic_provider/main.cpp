@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "base/environment.h"
+#include "base/library_search.h"
 #include "base/standard_stream.h"
 #include "wmic_provider/provider.h"
 
 int main(int argc, char** argv)
 {
+    inventario::restrict_library_search();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const wmic_provider::FactSources sources{
         .root = inventario::environment_variable("INVENTARIO_PROVIDER_ROOT").value_or(""),

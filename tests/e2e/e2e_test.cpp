@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "inventory/value_lines.h"
 #include "main/closing_screen.h"
 #include "main/console.h"
+#include "planted_library.h"
 #include "test_environment.h"
 #include "test_server.h"
 
@@ -652,6 +654,66 @@ TEST_F(WithOurProvider, TheRowEqualsTheOneTheSystemsWmicGives)
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.standard_output, success_output(messages));
     EXPECT_EQ(stored_rows(), std::vector<Row>{expected});
+}
+
+std::string lower_case(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A stand-in of each delay-loaded system DLL beside both programs, with Wine told (by the test's
+// environment, WINEDLLOVERRIDES=bcrypt,crypt32,secur32=n,b) to take a DLL file that it finds
+// before its own, as Windows does for a name that is not a KnownDLL: the program and our wmic
+// still work, and no stand-in runs.
+TEST_F(WithOurProvider, SystemDllsPlantedBesideTheProgramsDoNotRun)
+{
+    const auto stand_ins = testing::system_library_stand_ins();
+    if (stand_ins.empty()) {
+        GTEST_SKIP() << "the loader here never looks in a program's own folder";
+    }
+    for (const fs::path& stand_in : stand_ins) {
+        fs::copy_file(stand_in, app / stand_in.filename());
+    }
+    const fs::path marker = work / "marker";
+    const testing::ScopedEnvironment marked{"INVENTARIO_PLANTED_MARKER", marker.string()};
+
+    // A program in that folder that imports them the ordinary way does load every stand-in.
+    const fs::path direct = testing::copy_program("direct_imports", app);
+    const auto control = run_captured(direct, "direct_imports", {});
+    ASSERT_TRUE(control.has_value());
+    EXPECT_EQ(control->exit_status, 0);
+    const std::string control_marks = lower_case(testing::read_file(marker));
+    for (const fs::path& stand_in : stand_ins) {
+        EXPECT_NE(control_marks.find(lower_case((app / stand_in.filename()).string())),
+                  std::string::npos)
+            << "marks: " << control_marks;
+    }
+    fs::remove(marker);
+
+    // A run without TLS, and one through Schannel (secur32) with its certificate work (crypt32).
+    for (const std::string query : {"", "ssl_mode=required"}) {
+        SCOPED_TRACE(query);
+        testing::clear_devices(server);
+        write_settings("database_url = " +
+                       testing::database_url(server, server.insert_user, server.insert_password,
+                                             server.database, query) +
+                       "\nsupport_contact = soporte@example.org\n");
+        const CapturedOutput result = run_program("José Peña\n");
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_NE(result.standard_output.find("Gracias! Ya puedes cerrar la ventana\n"),
+                  std::string::npos)
+            << result.standard_output;
+        EXPECT_EQ(result.standard_error, "");
+        const auto rows = stored_rows();
+        ASSERT_EQ(rows.size(), 1u);
+        // Our wmic answered.
+        EXPECT_NE(rows[0][6], "") << "computersystem_name";
+        EXPECT_NE(rows[0][7], "") << "computersystem_username";
+        EXPECT_EQ(rows[0][10], "José Peña");
+        EXPECT_EQ(testing::read_file(marker), "") << "a stand-in ran";
+    }
 }
 
 std::string trimmed_file(const fs::path& file)

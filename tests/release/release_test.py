@@ -14,6 +14,7 @@ import http.server
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -28,6 +29,16 @@ WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 PASSWORD = "clave de \"prueba\" $HOME 'ñ' \\ fin"
 ARCHIVE_FILES = {"inventario.exe", "wmic.exe", "inventario.ini.example", "LEEME.txt",
                  "sql/schema.sql"}
+
+
+# Windows 10 and 11's KnownDLLs (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\
+# KnownDLLs): the loader takes these from the system folder whatever lies beside the executable.
+KNOWN_DLLS = {"advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll",
+              "difxapi.dll", "gdi32.dll", "gdiplus.dll", "imagehlp.dll", "imm32.dll",
+              "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll", "nsi.dll", "ole32.dll",
+              "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll",
+              "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll",
+              "ws2_32.dll"}
 
 
 def run(command, **kwargs):
@@ -55,6 +66,60 @@ def read_resources(exe):
         key, _, value = line.partition("=")
         fields[key] = fields[key] + "; " + value if key in fields else value
     return result.returncode, fields, manifest
+
+
+def pe_imports(path):
+    """The DLL names of a PE32+ file's import table, which the loader resolves before main(), and
+    of its delay-load descriptors. GNU ld leaves the delay-import directory entry empty, so the
+    descriptors are found by their shape: attributes 1 (RVAs), the name, module handle, address
+    and name tables at mapped RVAs, no bound or unload table, no time stamp."""
+    with open(path, "rb") as f:
+        image = f.read()
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe:pe + 4] != b"PE\0\0":
+        raise AssertionError(path + " is not a PE file")
+    sections_count, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    optional = pe + 24
+    if struct.unpack_from("<H", image, optional)[0] != 0x20B:
+        raise AssertionError(path + " is not PE32+")
+    import_rva = struct.unpack_from("<I", image, optional + 112 + 8)[0]
+    sections = []  # virtual address, virtual size, file offset, size in the file
+    for i in range(sections_count):
+        size, address, raw, at = struct.unpack_from("<IIII", image,
+                                                    optional + optional_size + 40 * i + 8)
+        sections.append((address, size, at, raw))
+
+    def offset(rva):
+        for address, _, at, size in sections:
+            if address <= rva < address + size:
+                return at + rva - address
+        return None
+
+    def mapped(rva):
+        return any(address <= rva < address + max(size, raw) for address, size, _, raw in sections)
+
+    def dll_name(rva):
+        at = offset(rva)
+        if at is None:
+            return None
+        name = image[at:image.find(b"\0", at, at + 260)]
+        return name.decode().lower() if re.fullmatch(rb"[A-Za-z0-9_.-]+\.dll", name, re.I) else None
+
+    imports = []
+    at = offset(import_rva)
+    while struct.unpack_from("<5I", image, at) != (0,) * 5:
+        imports.append(dll_name(struct.unpack_from("<I", image, at + 12)[0]))
+        at += 20
+    delayed = []
+    for _, _, start, size in sections:
+        for at in range(start, start + size - 31, 4):
+            attributes, name, module, iat, names, bound, unload, stamp = \
+                struct.unpack_from("<8I", image, at)
+            if (attributes == 1 and (bound, unload, stamp) == (0, 0, 0)
+                    and all(rva and mapped(rva) for rva in (module, iat, names))
+                    and dll_name(name)):
+                delayed.append(dll_name(name))
+    return sorted(imports), sorted(delayed)
 
 
 def all_elements(root, local_name):
@@ -118,18 +183,24 @@ class Resources(unittest.TestCase):
         size = os.path.getsize(os.path.join(prefix, "inventario.exe"))
         print("installed inventario.exe: %d bytes" % size)
         self.assertLessEqual(size, 2 * 1024 * 1024)
-        # DLLs that every Windows 10 and 11 has: no compiler runtime, no Connector/C DLL.
-        system = {"kernel32.dll", "advapi32.dll", "bcrypt.dll", "crypt32.dll", "msvcrt.dll",
-                  "ole32.dll", "oleaut32.dll", "secur32.dll", "shell32.dll", "shlwapi.dll",
-                  "user32.dll", "ws2_32.dll", "ncrypt.dll"}
+        # Only DLLs of Windows itself, no compiler runtime, no Connector/C DLL; and none that the
+        # loader could take from the executable's folder: what is imported before main() runs is a
+        # KnownDLL, the rest is delay-loaded, after main() has limited the search to the system
+        # folder (windows_delay_load.cmake; the tests/e2e test with planted stand-ins shows it).
+        delay_loaded = {name.lower() + ".dll" for name in ARGS.delay_loaded.split(";")}
         for name in ("inventario.exe", "wmic.exe"):
             with self.subTest(name):
-                dump = run([ARGS.objdump, "-p", os.path.join(prefix, name)], check=True)
-                imports = sorted({m.lower() for m in
-                                  re.findall(r"DLL Name: (\S+)", dump.stdout.decode())})
-                print(name, "imports:", " ".join(imports))
+                path = os.path.join(prefix, name)
+                imports, delayed = pe_imports(path)
+                print(name, "imports:", " ".join(imports), "; delay-loads:", " ".join(delayed))
+                dump = run([ARGS.objdump, "-p", path], check=True)
+                self.assertEqual(imports, sorted(m.lower() for m in re.findall(
+                    r"DLL Name: (\S+)", dump.stdout.decode())), "objdump reads other imports")
                 self.assertIn("kernel32.dll", imports)
-                self.assertEqual([dll for dll in imports if dll not in system], [])
+                self.assertEqual([dll for dll in imports if dll not in KNOWN_DLLS], [],
+                                 "imported, not a KnownDLL: add it to INVENTARIO_DELAY_LOADED_DLLS")
+                self.assertNotEqual(delayed, [])
+                self.assertEqual([dll for dll in delayed if dll not in delay_loaded], [])
 
 
 class TimeStampServer:
@@ -443,7 +514,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("part", choices=["resources", "sign", "package"])
     for option in ("version", "company", "version-info", "source", "build", "work", "inventario",
-                   "wmic", "probe", "probe-description", "probe-company", "objdump", "cmake"):
+                   "wmic", "probe", "probe-description", "probe-company", "objdump", "cmake",
+                   "delay-loaded"):
         parser.add_argument("--" + option, default="")
     ARGS = parser.parse_args()
     ARGS.work = os.path.abspath(ARGS.work)

@@ -9,6 +9,12 @@ std::filesystem::path planted_library_name()
     return "evilplug.so";
 }
 
+// The dynamic loader finds a library by its bare name in the system's folders only.
+std::vector<std::filesystem::path> system_library_stand_ins()
+{
+    return {};
+}
+
 bool load_library(const std::filesystem::path& path)
 {
     return dlopen(path.c_str(), RTLD_NOW) != nullptr;

@@ -15,6 +15,18 @@ std::filesystem::path planted_library_name()
     return "evilplug.dll";
 }
 
+std::vector<std::filesystem::path> system_library_stand_ins()
+{
+    std::vector<std::filesystem::path> stand_ins;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(test_bin_folder().parent_path() / "stand-ins")) {
+        if (entry.path().extension() == ".dll") {
+            stand_ins.push_back(entry.path());
+        }
+    }
+    return stand_ins;
+}
+
 bool load_library(const std::filesystem::path& path)
 {
     return LoadLibraryW(path.c_str()) != nullptr;

@@ -1,6 +1,6 @@
 // restrict_library_search: a library planted in the working directory or a PATH folder is not
 // loaded by its bare name afterwards.
-#include "main/library_search.h"
+#include "base/library_search.h"
 
 #include <gtest/gtest.h>
 
