@@ -36,7 +36,8 @@ def wmic_answers(computer_name, user_name):
 
 class Workplace:
     """The program and the fake wmic side by side in WORK/app (the program finds wmic in its own
-    folder) and the fake's answers in WORK/wmi; with an emulator (wine) the program runs under it."""
+    folder) and the fake's answers in WORK/wmi; with an emulator (wine) the program runs under
+    it."""
 
     def __init__(self, program, wmic, work, answers, emulator=None):
         self.work = Path(work)
