@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <mysql.h>
 
@@ -35,6 +36,10 @@ struct TcpAttempt {
 // Connects to each address that the host resolves to, in order, until one accepts, and closes
 // that connection again. Needs the socket library started (mysql_init does that on Windows).
 TcpAttempt attempt_tcp_connection(const std::string& host, std::uint16_t port);
+
+// The numeric form of each address that the host resolves to for a TCP connection to the port,
+// in the resolver's order; empty when it resolves to none or the resolver fails.
+std::vector<std::string> numeric_addresses(const char* host, int port);
 
 // Makes sure that no name a server sends loads a library: the plugins that the login may use are
 // loaded (or compiled in) beforehand, and the connection's plugin folder holds nothing.

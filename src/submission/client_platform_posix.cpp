@@ -102,6 +102,29 @@ TcpAttempt attempt_tcp_connection(const std::string& host, std::uint16_t port)
     return {TcpAttempt::Outcome::failed, code};
 }
 
+std::vector<std::string> numeric_addresses(const char* host, int port)
+{
+    // The hints that Connector/C resolves with, so that the order is the one it would try.
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, std::to_string(port).c_str(), &hints, &found) != 0) {
+        return {};
+    }
+    const std::unique_ptr<addrinfo, AddressesFreer> addresses{found};
+    std::vector<std::string> numeric;
+    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
+        char text[NI_MAXHOST];
+        if (getnameinfo(address->ai_addr, address->ai_addrlen, text, sizeof text, nullptr, 0,
+                        NI_NUMERICHOST) == 0) {
+            numeric.emplace_back(text);
+        }
+    }
+    return numeric;
+}
+
 void lock_plugin_loading(MYSQL* connection, bool rsa_methods)
 {
     // Debian builds these methods as plugins in a fixed, root-owned folder; loaded from there by

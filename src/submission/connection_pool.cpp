@@ -3,6 +3,7 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include "submission/address_failover.h"
 #include "submission/client_errors.h"
 #include "submission/client_platform.h"
 #include "submission/connection_security.h"
@@ -146,6 +147,7 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
     const char* password = options.password ? options.password->c_str() : "";
     const char* database =
         options.database && !options.database->empty() ? options.database->c_str() : nullptr;
+    connect_address_by_address(connection.get());
     clear_socket_error();
     if (mysql_real_connect(connection.get(), options.connect_host.c_str(), user, password, database,
                            options.port, nullptr, 0) == nullptr) {

@@ -8,6 +8,11 @@ CASE is one of:
             node stopped (SIGSTOP), killed, and then with every node down
   burst     60 runs started over two seconds, spread over the three nodes by address, with one
             node killed in the middle of the burst
+  balancer  HAProxy with packaging/haproxy-galera.cfg on 127.0.0.10 in front of the nodes: a
+            stream of runs while a node hangs (SIGSTOP; not under Wine), the node switched off
+            (its packets dropped) through the balancer and through a name whose first address
+            it is, and the node coming back each time. It runs in a network namespace of its
+            own (network_namespace.py), where the nodes, the balancer and the runs live.
 
 In the failover case each run of the program resolves the host name through a hosts file of the
 test's own, bound over /etc/hosts in a private mount namespace (unshare -m), so the machine's own
@@ -18,9 +23,9 @@ Every run is bounded in time; a run that outlives its bound is a hang and fails 
 
 import argparse
 import collections
-import os
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -34,8 +39,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 from galera_cluster import (ClusterError, GaleraCluster, DATABASE, INSERT_USER, NODES,
                             node_address)
-from program_run import (CONTACT, ERROR_PREFIX, FINAL_PROMPT, PROMPT, REQUEST, THANKS, check,
-                         log, run_case, wmic_answers)
+from haproxy_balancer import Balancer, BalancerError
+import network_namespace
+from program_run import Run, Workplace, check, log, run_case, wmic_answers
 
 HOST = "inventario-db.cluster.test"
 
@@ -45,25 +51,11 @@ MARGIN_SECONDS = 10  # what a submission may take beyond its read limit: connect
 WMIC_ANSWERS = wmic_answers("PC-CLUSTER", "EMPRESA\\cluster")
 
 
-class Workplace:
-    """The program and the fake wmic side by side (the program finds wmic in its own folder),
-    the fake's answers, and the hosts files."""
+class ClusterWorkplace(Workplace):
+    """The workplace of program_run.py with the hosts files of the failover case."""
 
     def __init__(self, args, work):
-        self.work = work
-        self.emulator = args.emulator
-        app = work / "app"
-        answers = work / "wmi"
-        for folder in (app, answers):
-            shutil.rmtree(folder, ignore_errors=True)
-            folder.mkdir(parents=True)
-        suffix = ".exe" if args.program.endswith(".exe") else ""
-        self.program = app / ("inventario" + suffix)
-        shutil.copy2(args.program, self.program)
-        shutil.copy2(args.wmic, app / ("wmic" + suffix))
-        for stem, text in WMIC_ANSWERS.items():
-            (answers / (stem + ".out")).write_bytes(text.encode())
-        self.answers = answers
+        super().__init__(args.program, args.wmic, work, WMIC_ANSWERS, args.emulator)
 
     def hosts_file(self, order):
         """A hosts file in which HOST resolves to the nodes' addresses in the given order."""
@@ -73,16 +65,18 @@ class Workplace:
         path.write_text("\n".join(lines) + "\n")
         return path
 
-    def command(self, hosts, program):
+    @staticmethod
+    def in_namespace(hosts):
+        """The command prefix that runs a program with the hosts file bound over /etc/hosts; the
+        bind mount lives and dies with the namespace of that one run."""
         if hosts is None:
-            return program
-        # The bind mount lives and dies with the namespace of this one run.
+            return []
         return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-                'mount --bind "$0" /etc/hosts && exec "$@"', str(hosts)] + program
+                'mount --bind "$0" /etc/hosts && exec "$@"', str(hosts)]
 
     def resolved(self, hosts):
         """The IPv4 addresses HOST resolves to inside the namespace, in order."""
-        result = subprocess.run(self.command(hosts, ["getent", "ahostsv4", HOST]),
+        result = subprocess.run(self.in_namespace(hosts) + ["getent", "ahostsv4", HOST],
                                 capture_output=True, text=True, timeout=30)
         check(result.returncode == 0, "cannot resolve {} in a private namespace: {}".format(
             HOST, result.stderr))
@@ -93,87 +87,8 @@ class Workplace:
                 addresses.append(address)
         return addresses
 
-    def run(self, hosts, url, name, seconds):
-        run = Run(self, hosts, url, name, seconds)
-        run.wait()
-        return run
-
-
-class Run:
-    """One start of the program, its name and the final Enter given on standard input."""
-
-    def __init__(self, place, hosts, url, name, seconds):
-        env = dict(os.environ)
-        env["FAKE_WMIC_DIR"] = str(place.answers)
-        env["INVENTARIO_DATABASE_URL"] = url
-        env["INVENTARIO_SUPPORT_CONTACT"] = CONTACT
-        program = ([place.emulator] if place.emulator else []) + [str(place.program)]
-        self.name = name
-        self.seconds_allowed = seconds
-        self.started = time.monotonic()
-        self.process = subprocess.Popen(place.command(hosts, program), env=env,
-                                        cwd=str(place.work), stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.stdout = self.stderr = ""
-        self.status = None
-        self.hung = False
-        self.seconds = None
-        self.prompted = None  # when the name prompt came
-        self.submitting = None  # seconds from the name prompt to the end
-
-    def wait(self):
-        """Gives the name and the final Enter, reads the output to the end and notes when the
-        name prompt came: from then on the run is submitting, which the read limit bounds."""
-        def kill():
-            self.hung = True
-            self.process.kill()
-
-        timer = threading.Timer(self.seconds_allowed, kill)
-        timer.start()
-        errors = []
-        reader = threading.Thread(target=lambda: errors.append(self.process.stderr.read()))
-        reader.start()
-        try:
-            # Small enough for the pipe: the program reads it when it asks.
-            self.process.stdin.write((self.name + "\n\n").encode())
-            self.process.stdin.close()
-        except BrokenPipeError:
-            pass
-        lines = []
-        for raw in self.process.stdout:
-            line = raw.decode("utf-8", "replace")
-            lines.append(line)
-            if self.prompted is None and line.rstrip("\n") == PROMPT:
-                self.prompted = time.monotonic()
-        self.process.wait()
-        reader.join()
-        timer.cancel()
-        ended = time.monotonic()
-        self.seconds = ended - self.started
-        if self.prompted is not None:
-            self.submitting = ended - self.prompted
-        self.stdout = "".join(lines)
-        self.stderr = errors[0].decode("utf-8", "replace")
-        self.status = self.process.returncode
-
-    def describe(self):
-        return "{!r}: status {}, {:.1f} s{}\nstdout:\n{}stderr:\n{}".format(
-            self.name, self.status, self.seconds or 0, " (HUNG, killed)" if self.hung else "",
-            self.stdout, self.stderr)
-
-    def succeeded(self):
-        return (not self.hung and self.status == 0 and self.stderr == "" and PROMPT in self.stdout
-                and self.stdout.endswith(THANKS + "\n" + FINAL_PROMPT + "\n"))
-
-    def error_line(self):
-        """The submission error line, or None when the run did not end as a failed submission
-        should: one error line on standard error, the request line and the final prompt."""
-        lines = self.stderr.splitlines()
-        if (self.hung or self.status != 0 or len(lines) != 1 or
-                not lines[0].startswith(ERROR_PREFIX) or not self.stdout.endswith(REQUEST) or
-                THANKS in self.stdout):
-            return None
-        return lines[0][len(ERROR_PREFIX):]
+    def run_with_hosts(self, hosts, url, name, seconds):
+        return self.run(url, name, seconds, self.in_namespace(hosts))
 
 
 def rows_by_name(node):
@@ -220,7 +135,7 @@ def wait_settled(nodes, seconds=60):
 # --- failover -------------------------------------------------------------------------------
 
 def case_failover(args, work):
-    place = Workplace(args, work)
+    place = ClusterWorkplace(args, work)
     hosts = place.hosts_file(range(NODES))
     with GaleraCluster() as cluster:
         first, second, third = cluster.nodes
@@ -246,7 +161,7 @@ def case_failover(args, work):
 
         # All three up: the first address takes the row.
         before = [statements_executed(n) for n in cluster.nodes]
-        run = place.run(hosts, url, "Cluster todos", RUN_SECONDS)
+        run = place.run_with_hosts(hosts, url, "Cluster todos", RUN_SECONDS)
         stored_through(run, first, "all nodes up")
         after = [statements_executed(n) for n in cluster.nodes]
         check([b - a for a, b in zip(before, after)] == [1, 0, 0],
@@ -257,7 +172,7 @@ def case_failover(args, work):
         # move on to the next address and ends at its read limit.
         first.signal(signal.SIGSTOP)
         try:
-            run = place.run(hosts, url, "Cluster parado", RUN_SECONDS)
+            run = place.run_with_hosts(hosts, url, "Cluster parado", RUN_SECONDS)
         finally:
             first.signal(signal.SIGCONT)
         error = run.error_line()
@@ -277,7 +192,7 @@ def case_failover(args, work):
         first.kill()
         wait_settled([second, third])
         before = [statements_executed(n) for n in (second, third)]
-        run = place.run(hosts, url, "Cluster sin el primero", RUN_SECONDS)
+        run = place.run_with_hosts(hosts, url, "Cluster sin el primero", RUN_SECONDS)
         stored_through(run, second, "first node killed")
         after = [statements_executed(n) for n in (second, third)]
         check([b - a for a, b in zip(before, after)] == [1, 0],
@@ -287,7 +202,7 @@ def case_failover(args, work):
         # Every node down: every address refuses.
         second.kill()
         third.kill()
-        run = place.run(hosts, url, "Cluster ninguno", RUN_SECONDS)
+        run = place.run_with_hosts(hosts, url, "Cluster ninguno", RUN_SECONDS)
         error = run.error_line()
         expected = "Could not connect to address `{}:{}': ".format(HOST, cluster.port)
         check(error is not None and expected in error,
@@ -310,7 +225,7 @@ def percentile(values, fraction):
 
 
 def case_burst(args, work):
-    place = Workplace(args, work)
+    place = ClusterWorkplace(args, work)
     with GaleraCluster() as cluster:
         # Run i goes to node i mod 3, as a load balancer in front of the nodes would send it.
         # A name that resolves to all three would not spread them: the resolver sorts the
@@ -328,7 +243,7 @@ def case_burst(args, work):
 
         def drive(i):
             time.sleep(max(0.0, started + i * BURST_SECONDS / BURST_RUNS - time.monotonic()))
-            run = Run(place, None, urls[i % NODES], names[i], RUN_SECONDS)
+            run = Run(place, urls[i % NODES], names[i], RUN_SECONDS)
             runs[i] = run
             run.wait()
             with ended:
@@ -425,9 +340,244 @@ def case_burst(args, work):
         check(not problems, "\n".join(problems))
 
 
+# --- balancer -------------------------------------------------------------------------------
+
+BALANCER_ADDRESS = "127.0.0.10"
+BALANCER_READ_LIMIT = 10  # the read limit that the README recommends for a cluster
+CHECK_ACCOUNT = "haproxy_check"
+# The bound on the runs that a failed node costs: a run whose submission starts this long after
+# the failure is not lost. The balancer takes a node out after two failed checks, each given 1 s,
+# the first within a second of the failure and the second half a second after it
+# (packaging/haproxy-galera.cfg): 3.5 s at most; the rest is for a loaded machine.
+MARKED_DOWN_BOUND = 6
+STREAM_WORKERS = 3
+STREAM_LEAD_SECONDS = 5  # runs before the node hangs
+STREAM_AFTER_SECONDS = 10  # runs after the balancer took it out
+# A name whose first address is the switched-off node and whose second is the next node. The
+# resolver would put 127.0.0.1 first (RFC 6724, see the README), so it names nodes 2 and 3.
+DARK_FIRST_HOST = "inventario-db.dark.test"
+
+
+class Stream:
+    """Runs started back to back by a few workers, until stopped."""
+
+    def __init__(self, place, url, label, workers=STREAM_WORKERS):
+        self.runs = []
+        self._lock = threading.Lock()
+        self._stopping = threading.Event()
+        self._threads = [threading.Thread(target=self._drive, args=(place, url, label, worker),
+                                          daemon=True) for worker in range(workers)]
+        for thread in self._threads:
+            thread.start()
+
+    def _drive(self, place, url, label, worker):
+        number = 0
+        while not self._stopping.is_set():
+            run = Run(place, url, "{} {}-{:03d}".format(label, worker, number), RUN_SECONDS)
+            with self._lock:
+                self.runs.append(run)
+            run.wait()
+            number += 1
+
+    def stop(self):
+        """Starts no more runs and waits for those under way."""
+        self._stopping.set()
+        for thread in self._threads:
+            thread.join()
+        return self.runs
+
+
+def resolved_for_client(name, port):
+    """The addresses in the order that the program's client tries them (its resolver hints)."""
+    found = socket.getaddrinfo(name, port, socket.AF_UNSPEC, socket.SOCK_STREAM,
+                               socket.IPPROTO_TCP)
+    return [entry[4][0] for entry in found]
+
+
+def summary(seconds):
+    if not seconds:
+        return "none"
+    return "median {:.1f} s, 95th percentile {:.1f} s, slowest {:.1f} s".format(
+        statistics.median(seconds), percentile(seconds, 0.95), max(seconds))
+
+
+def case_balancer(args, work):
+    network_namespace.enter()
+    place = ClusterWorkplace(args, work)
+    hosts = work / "hosts.balancer"
+    hosts.write_text("127.0.0.1 localhost\n::1 localhost\n" + "".join(
+        "{} {}\n".format(node_address(i), DARK_FIRST_HOST) for i in (1, 2)))
+    with GaleraCluster() as cluster:
+        first, victim, third = cluster.nodes
+        survivors = [first, third]
+        # What the balancer's check logs in with: no password, no rights, from its address only
+        # (every connection on loopback comes from 127.0.0.1).
+        first.sql("CREATE USER '{}'@'127.0.0.1' WITH MAX_USER_CONNECTIONS 10".format(
+            CHECK_ACCOUNT))
+        network_namespace.bind_hosts(hosts)
+        if args.emulator:
+            network_namespace.own_wineserver()
+        order = resolved_for_client(DARK_FIRST_HOST, cluster.port)
+        check(order == [victim.address, third.address],
+              "{} resolves to {}, not to node2 and node3 in that order".format(
+                  DARK_FIRST_HOST, order))
+        query = "pool_min=1&read_timeout={}".format(BALANCER_READ_LIMIT)
+        url = cluster.url(BALANCER_ADDRESS, query)
+        with Balancer(work, BALANCER_ADDRESS, cluster.port,
+                      [node.address for node in cluster.nodes]) as balancer:
+            for node in cluster.nodes:
+                balancer.wait_for(node.name, "UP", 60)
+            log("balancer on {}:{} in front of {}".format(
+                BALANCER_ADDRESS, cluster.port, ", ".join(n.address for n in cluster.nodes)))
+            if not args.emulator:
+                resumed_at = hung_node_stream(place, cluster, balancer, url, victim, survivors)
+                comes_back(place, cluster, balancer, url, victim, resumed_at, "after the hang")
+            switched_off(place, cluster, balancer, url, victim, survivors, query)
+            restored_at = time.monotonic()
+            network_namespace.restore(victim.address)
+            comes_back(place, cluster, balancer, url, victim, restored_at, "after the switch-off")
+
+
+def stored_once_on(nodes, runs):
+    """The runs that showed success without their row stored exactly once on each node."""
+    rows = [rows_by_name(node) for node in nodes]
+    return [run for run in runs if run.succeeded() and any(r.get(run.name, 0) != 1 for r in rows)]
+
+
+def no_duplicates(nodes):
+    for node in nodes:
+        duplicated = node.sql("SELECT COUNT(*) - COUNT(DISTINCT user_name) FROM {}.devices".format(
+            DATABASE))[0][0]
+        check(duplicated == "0", "{} holds {} rows twice".format(node.name, duplicated))
+
+
+def hung_node_stream(place, cluster, balancer, url, victim, survivors):
+    """A stream of runs through the balancer while one node hangs (SIGSTOP)."""
+    stream = Stream(place, url, "Colgado")
+    time.sleep(STREAM_LEAD_SECONDS)
+    hung_at = time.monotonic()
+    victim.signal(signal.SIGSTOP)
+    try:
+        down_at = balancer.wait_for(victim.name, "DOWN", 30)
+        time.sleep(STREAM_AFTER_SECONDS)
+    finally:
+        runs = stream.stop()
+        resumed_at = time.monotonic()
+        victim.signal(signal.SIGCONT)
+    wait_settled(survivors + [victim], 120)
+    problems = []
+    lost = collections.Counter()
+    after_mark = stored = 0
+    for run in runs:
+        if run.prompted is None or run.hung:
+            problems.append("a run did not reach its submission or hung: " + run.describe())
+            continue
+        if run.prompted >= down_at:
+            after_mark += 1
+        if run.succeeded():
+            stored += 1
+            continue
+        error = run.error_line()
+        if error is None:
+            problems.append("not one clean error line: " + run.describe())
+            continue
+        lost[error] += 1
+        if run.prompted >= down_at:
+            problems.append("a run that started after the balancer took the node out was lost: " +
+                            run.describe())
+        if run.prompted > hung_at + MARKED_DOWN_BOUND:
+            problems.append("a run that started {:.1f} s after the hang was lost: {}".format(
+                run.prompted - hung_at, run.describe()))
+    problems += ["{}: showed success, but its row is not once on every node".format(run.name)
+                 for run in stored_once_on(cluster.nodes, runs)]
+    check(down_at - hung_at <= MARKED_DOWN_BOUND,
+          "the balancer took the hung node out {:.1f} s after the hang, more than {} s".format(
+              down_at - hung_at, MARKED_DOWN_BOUND))
+    check(not problems, "\n".join(problems))
+    no_duplicates(cluster.nodes)
+    around = [run.submitting for run in runs if run.succeeded() and
+              hung_at - 1 <= run.prompted <= down_at + 1]
+    log("hung node ({}, SIGSTOP) during a stream of {} runs through the balancer: taken out "
+        "{:.1f} s after the hang; {} runs stored, {} lost (started at most {:.1f} s after the "
+        "hang, bound {} s); all {} runs that started after it was taken out stored".format(
+            victim.name, len(runs), down_at - hung_at, stored, sum(lost.values()),
+            max([run.prompted - hung_at for run in runs if not run.succeeded()] or [0]),
+            MARKED_DOWN_BOUND, after_mark))
+    for text, count in lost.most_common():
+        log("  lost: {} x {}".format(count, text))
+    log("  submissions (name prompt to end) of the stored runs: all {}; those that started "
+        "between the hang and the mark: {}".format(
+            summary([run.submitting for run in runs if run.succeeded()]), summary(around)))
+    return resumed_at
+
+
+def comes_back(place, cluster, balancer, url, victim, returned_at, when):
+    """The node rejoins the cluster, the balancer takes it in again, and it receives rows."""
+    wait_settled(cluster.nodes, 120)
+    synced_at = time.monotonic()
+    up_at = balancer.wait_for(victim.name, "UP", 60)
+    before = statements_executed(victim)
+    runs = [place.run(url, "Vuelta {} {}".format(when, i), RUN_SECONDS) for i in range(6)]
+    after = statements_executed(victim)
+    failed = [run for run in runs if not run.succeeded()]
+    check(not failed, "{}: runs failed: {}".format(
+        when, "\n".join(run.describe() for run in failed)))
+    wrong = stored_once_on(cluster.nodes, runs)
+    check(not wrong, "{}: rows not once on every node: {}".format(
+        when, [run.name for run in wrong]))
+    check(after > before, "{}: the node that came back received none of {} runs".format(
+        when, len(runs)))
+    log("{} back {}: the cluster synced within {:.1f} s and the balancer took it in within "
+        "{:.1f} s of its return; it received {} of the next {} runs".format(
+            victim.name, when, synced_at - returned_at, up_at - returned_at, after - before,
+            len(runs)))
+
+
+def switched_off(place, cluster, balancer, url, victim, survivors, query):
+    """The node's address drops every packet: through the balancer, then through a name."""
+    dark_at = time.monotonic()
+    network_namespace.darken(victim.address)
+    marked = []
+    watcher = threading.Thread(
+        target=lambda: marked.append(balancer.wait_for(victim.name, "DOWN", 60)), daemon=True)
+    watcher.start()
+    runs = [place.run(url, "Apagado balanceador {}".format(i), RUN_SECONDS) for i in range(4)]
+    watcher.join()
+    failed = [run for run in runs if not run.succeeded()]
+    check(not failed, "switched-off node behind the balancer: runs failed: {}".format(
+        "\n".join(run.describe() for run in failed)))
+    wrong = stored_once_on(survivors, runs)
+    check(not wrong, "switched-off node behind the balancer: rows not once on each survivor: " +
+          str([run.name for run in wrong]))
+    slow = [run for run in runs if run.submitting > BALANCER_READ_LIMIT + MARGIN_SECONDS]
+    check(not slow, "switched-off node behind the balancer: slow runs: " +
+          str([run.describe() for run in slow]))
+    log("switched-off node ({}, packets dropped) behind the balancer: taken out {:.1f} s after; "
+        "{} of {} runs stored; submissions {}".format(
+            victim.name, marked[0] - dark_at, len(runs) - len(failed), len(runs),
+            summary([run.submitting for run in runs])))
+
+    # The name: its first address is the dark node, and the run waits its connect limit there.
+    before = [statements_executed(node) for node in survivors]
+    run = place.run(cluster.url(DARK_FIRST_HOST, query), "Apagado nombre", RUN_SECONDS)
+    after = [statements_executed(node) for node in survivors]
+    check(run.succeeded(), "switched-off node by name: the run failed: " + run.describe())
+    check(not stored_once_on(survivors, [run]),
+          "switched-off node by name: the row is not once on each survivor")
+    check(after[1] - before[1] == 1,
+          "switched-off node by name: the INSERT did not go to the next address: {} -> {}".format(
+              before, after))
+    check(BALANCER_READ_LIMIT - 0.5 <= run.submitting <= BALANCER_READ_LIMIT + MARGIN_SECONDS,
+          "switched-off node by name: the submission took {:.1f} s with a limit of {} s".format(
+              run.submitting, BALANCER_READ_LIMIT))
+    log("switched-off node first in the name's addresses, read_timeout={}: row stored through {} "
+        "{:.1f} s after the name prompt (whole run {:.1f} s)".format(
+            BALANCER_READ_LIMIT, survivors[1].name, run.submitting, run.seconds))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["failover", "burst"])
+    parser.add_argument("case", choices=["failover", "burst", "balancer"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--wmic", required=True)
     parser.add_argument("--work", required=True)
@@ -436,12 +586,15 @@ def main():
     work = Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
     check_tools = [tool for tool in ["unshare", "mount", "getent", args.emulator] if tool]
+    if args.case == "balancer":
+        check_tools += ["haproxy", "nft", "ip"]
     missing = [tool for tool in check_tools if shutil.which(tool) is None]
     if missing:
         print("FAILED: not installed: {}".format(", ".join(missing)), file=sys.stderr)
         return 1
-    case = {"failover": case_failover, "burst": case_burst}[args.case]
-    return run_case(case, args, work, failures=(ClusterError,))
+    case = {"failover": case_failover, "burst": case_burst, "balancer": case_balancer}[args.case]
+    return run_case(case, args, work,
+                    failures=(ClusterError, BalancerError, network_namespace.NamespaceError))
 
 
 if __name__ == "__main__":
