@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "test_environment.h"
 
@@ -56,6 +57,16 @@ int connection_refused_code()
 int folder_read_error_code()
 {
     return EISDIR;
+}
+
+std::filesystem::path null_device()
+{
+    return "/dev/null";
+}
+
+bool make_fifo(const std::filesystem::path& path)
+{
+    return ::mkfifo(path.c_str(), 0600) == 0;
 }
 
 std::string system_message(int code)
