@@ -288,5 +288,18 @@ TEST_F(ReadSettingsFile, AFileThatCannotBeReadGivesNothingButItsFailure)
     EXPECT_EQ(read().found.values[1], "a@b");
 }
 
+TEST(ReadSettingsFileExample, TheShippedExampleGivesItsValues)
+{
+    // Its section line and its quoted value are read as the README says.
+    const SettingsFileRead example = read_settings_file(
+        std::filesystem::absolute(INVENTARIO_EXAMPLE_INI).make_preferred(), k_keys);
+    EXPECT_EQ(example.failure, std::nullopt);
+    EXPECT_EQ(example.found.values,
+              (std::vector<Setting>{
+                  "mysql://inventario:PASSWORD@db.example.org:3306/inventario?pool_min=1",
+                  "Soporte <soporte@example.org>"}));
+    EXPECT_TRUE(example.found.near_misses.empty());
+}
+
 } // namespace
 } // namespace inventario

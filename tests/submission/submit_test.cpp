@@ -739,10 +739,20 @@ TEST(Submit, UnreadableSecurityFilesFailBeforeAnyConnection)
     const testing::TempFolder folder;
     const auto missing = folder.path() / "inventario-no-such-file.pem";
     const auto empty = folder.write("inventario-empty.pem", "");
+    const auto too_large = folder.write("inventario-large.pem", std::string(1024 * 1024 + 1, 'A'));
+    std::vector<std::pair<std::filesystem::path, std::string>> files{
+        {missing, "(os error "},
+        {empty, "the file is empty"},
+        {too_large, "is larger than 1048576 bytes"},
+        {testing::null_device(), "is not a regular file"},
+    };
+    // A FIFO without a writer would block the run where it is opened.
+    if (testing::make_fifo(folder.path() / "inventario-fifo.pem")) {
+        files.emplace_back(folder.path() / "inventario-fifo.pem", "is not a regular file");
+    }
     // Port 1 of the loopback: a connection attempt would fail with a refusal, not with these.
     for (const std::string parameter : {"ssl_ca", "server_public_key"}) {
-        for (const auto& [file, reason] : {std::pair{missing, std::string{"(os error "}},
-                                           std::pair{empty, std::string{"the file is empty"}}}) {
+        for (const auto& [file, reason] : files) {
             SCOPED_TRACE(parameter + " " + file.string());
             const auto result = submit_device_record(
                 sample_record(), "mysql://u:p@127.0.0.1:1/db?ssl_mode=verify_identity&" +

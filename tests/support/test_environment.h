@@ -97,6 +97,9 @@ int connection_refused_code();
 // The operating system's error code of reading a folder as a file.
 int folder_read_error_code();
 
+// The system's ANSI code page (GetACP()); nullopt where there is none (POSIX).
+std::optional<unsigned> ansi_code_page();
+
 // A file name of the system's null device, which is no regular file: /dev/null, NUL.
 std::filesystem::path null_device();
 

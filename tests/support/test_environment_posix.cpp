@@ -59,6 +59,11 @@ int folder_read_error_code()
     return EISDIR;
 }
 
+std::optional<unsigned> ansi_code_page()
+{
+    return std::nullopt;
+}
+
 std::filesystem::path null_device()
 {
     return "/dev/null";

@@ -83,6 +83,11 @@ int folder_read_error_code()
     return ERROR_ACCESS_DENIED;
 }
 
+std::optional<unsigned> ansi_code_page()
+{
+    return GetACP();
+}
+
 std::filesystem::path null_device()
 {
     return L"NUL";
