@@ -95,7 +95,18 @@ const cutShortTexts = [
 
 function main() {
   const { dump, count } = randomRunArguments('password_oracle.js', 'database_url_dump', 20000);
-  const cases = Array.from({ length: count }, randomCase);
+  // The forms met in practice first: "@" and "/" in one password, digits that read as a port.
+  const fixed = [
+    ['inventario', 'Xy@secretpart/rest', 'Xy@secretpart/rest', 'db.example.org', '', 'inventario'],
+    ['inventario', '1234/5678', '1234/5678', 'db.example.org', '3306', 'inventario'],
+    ['inventario', 'a@b#c', 'a@b#c', 'db.example.org', '', 'inventario'],
+    ['inventario', 'a@b', 'a@b', 'db.example.org', '3307', 'inventario'],
+    ['inventario', 'a%2Fb', 'a/b', 'db.example.org', '', 'inventario'],
+  ].map(([user, written, password, host, port, database]) => ({
+    url: `mysql://${user}:${written}@${host}${port ? ':' + port : ''}/${database}`,
+    intended: { user, password, host, port: port || '3306', database },
+  }));
+  const cases = fixed.concat(Array.from({ length: count }, randomCase));
   const lines = dumpLines(dump, cases.map((c) => Buffer.from(c.url, 'utf8')));
   const decode = (hex) => Buffer.from(hex, 'hex').toString('utf8');
   const failures = [];
