@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,13 @@ namespace inventario {
 
 // The bytes of a file; an os_error failure when it cannot be opened or read.
 std::expected<std::string, Failure> read_whole_file(const std::filesystem::path& path);
+
+// The bytes of a regular file of at most max_bytes bytes; an os_error failure when it cannot be
+// opened or read (a folder too), invalid_data "is not a regular file" for a pipe, a device or a
+// socket (a FIFO would block, a device such as /dev/zero never ends) and "is larger than
+// <max_bytes> bytes" beyond the bound, also for a file that grows while it is read.
+std::expected<std::string, Failure> read_regular_file(const std::filesystem::path& path,
+                                                      std::size_t max_bytes);
 
 // Whether the failure says that the file or a folder on its path does not exist.
 bool is_missing_file(const Failure& failure);

@@ -2,9 +2,13 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 #include <system_error>
 
 #include "base/os_error.h"
@@ -31,6 +35,55 @@ std::expected<std::string, Failure> read_whole_file(const std::filesystem::path&
         text.append(chunk.data(), static_cast<std::size_t>(got));
     }
     return text;
+}
+
+std::expected<std::string, Failure> read_regular_file(const std::filesystem::path& path,
+                                                      std::size_t max_bytes)
+{
+    // Non-blocking, so that opening a FIFO does not wait for a writer; no effect on a file.
+    const unique_fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (!file) {
+        return std::unexpected(last_os_failure());
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        return std::unexpected(last_os_failure());
+    }
+    if (S_ISDIR(status.st_mode)) {
+        // What reading it would say, as on Windows, where a folder cannot be opened as a file.
+        return std::unexpected(os_failure(EISDIR));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return std::unexpected(Failure{FailureKind::invalid_data, 0, "is not a regular file"});
+    }
+    const Failure too_large{FailureKind::invalid_data, 0,
+                            "is larger than " + std::to_string(max_bytes) + " bytes"};
+    if (static_cast<std::uintmax_t>(status.st_size) > max_bytes) {
+        return std::unexpected(too_large);
+    }
+    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t size = 0;
+    while (true) {
+        if (size == bytes.size()) {
+            if (size > max_bytes) {
+                return std::unexpected(too_large);
+            }
+            bytes.resize(std::min(max_bytes + 1, 2 * size));
+        }
+        const ssize_t got = ::read(file.get(), bytes.data() + size, bytes.size() - size);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(last_os_failure());
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    bytes.resize(size);
+    return bytes;
 }
 
 bool is_missing_file(const Failure& failure)

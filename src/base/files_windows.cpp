@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "base/os_error.h"
 #include "base/unique_handle_windows.h"
@@ -27,6 +29,53 @@ std::expected<std::string, Failure> read_whole_file(const std::filesystem::path&
         return std::unexpected(last_os_failure());
     }
     return text;
+}
+
+std::expected<std::string, Failure> read_regular_file(const std::filesystem::path& path,
+                                                      std::size_t max_bytes)
+{
+    // A folder cannot be opened this way (access denied), a pipe's or device's name can; the
+    // server of a pipe may not act as this user.
+    const unique_handle file{
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS, nullptr)};
+    if (!file) {
+        return std::unexpected(last_os_failure());
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return std::unexpected(Failure{FailureKind::invalid_data, 0, "is not a regular file"});
+    }
+    LARGE_INTEGER file_size{};
+    if (!GetFileSizeEx(file.get(), &file_size)) {
+        return std::unexpected(last_os_failure());
+    }
+    const Failure too_large{FailureKind::invalid_data, 0,
+                            "is larger than " + std::to_string(max_bytes) + " bytes"};
+    if (static_cast<unsigned long long>(file_size.QuadPart) > max_bytes) {
+        return std::unexpected(too_large);
+    }
+    std::string bytes(static_cast<std::size_t>(file_size.QuadPart) + 1, '\0');
+    std::size_t size = 0;
+    while (true) {
+        if (size == bytes.size()) {
+            if (size > max_bytes) {
+                return std::unexpected(too_large);
+            }
+            bytes.resize(std::min(max_bytes + 1, 2 * size));
+        }
+        const DWORD wanted =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - size, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(file.get(), bytes.data() + size, wanted, &got, nullptr)) {
+            return std::unexpected(last_os_failure());
+        }
+        if (got == 0) {
+            break;
+        }
+        size += got;
+    }
+    bytes.resize(size);
+    return bytes;
 }
 
 bool is_missing_file(const Failure& failure)

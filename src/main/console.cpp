@@ -17,6 +17,20 @@ bool is_plain_ascii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+// Whether the text begins with U+202A to U+202E (embeddings and overrides, E2 80 AA to AE) or
+// U+2066 to U+2069 (isolates, E2 81 A6 to A9): they would reorder what the console shows after
+// them, so that a line reads otherwise than its characters.
+bool is_bidirectional_control(std::string_view text)
+{
+    if (text.size() < 3 || text[0] != '\xE2') {
+        return false;
+    }
+    const auto second = static_cast<unsigned char>(text[1]);
+    const auto third = static_cast<unsigned char>(text[2]);
+    return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+           (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
 } // namespace
 
 void append_console_text(std::string& out, std::string_view text)
@@ -35,6 +49,9 @@ void append_console_text(std::string& out, std::string_view text)
             // U+0080 to U+009F, whose UTF-8 form is C2 80 to C2 9F: CSI and the other C1 codes.
             out += k_replacement;
             ++i;
+        } else if (is_bidirectional_control(std::string_view(decoded).substr(i))) {
+            out += k_replacement;
+            i += 2;
         } else {
             out += decoded[i];
         }

@@ -75,10 +75,8 @@ std::expected<GatheredInventory, Stop> gather_inventory(LineWriter& out)
 std::expected<void, SubmissionError> submit(const DeviceRecord& record, const Settings& settings)
 {
     if (!settings.database_url) {
-        // A settings file that could not be read is why the URL is missing, and what to mend.
         return std::unexpected(
-            SubmissionError{SubmissionErrorKind::url,
-                            settings.file_failure.value_or(std::string(k_database_url_missing))});
+            SubmissionError{SubmissionErrorKind::url, missing_database_url_text(settings)});
     }
     return submit_device_record(record, *settings.database_url);
 }

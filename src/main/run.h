@@ -31,10 +31,6 @@ struct GatheredInventory {
 // tool wrote no line after its header), the capacity texts and the user name.
 DeviceRecord assemble_device_record(const GatheredInventory& inventory, std::string_view user_name);
 
-// The detail of the URL failure reported when no database_url has been configured.
-inline constexpr std::string_view k_database_url_missing =
-    "database_url is not configured in inventario.ini or INVENTARIO_DATABASE_URL";
-
 // One run from the first wmic query to the final wait; a stop comes back for the caller to report.
 std::expected<void, Stop> run(LineConsole& console, const Settings& settings);
 

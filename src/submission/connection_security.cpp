@@ -8,6 +8,8 @@
 #include <connector_plugin.h>
 #include <errmsg.h>
 
+#include "base/ansi_code_page.h"
+#include "base/files.h"
 #include "base/os_error.h"
 #include "submission/client_platform.h"
 
@@ -158,23 +160,24 @@ std::expected<void, std::string> check_security_files(const ConnectionOptions& o
         if (!*path) {
             continue;
         }
-        // Opened as Connector/C opens it (fopen, the ANSI code page on Windows).
-        errno = 0;
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{
-            std::fopen((*path)->c_str(), "rb"), std::fclose};
-        int code = errno;
-        if (file) {
-            char byte = 0;
-            if (std::fread(&byte, 1, 1, file.get()) == 1) {
-                continue;
-            }
-            code = std::ferror(file.get()) ? errno : 0;
+        // The file that Connector/C opens by this name (fopen, the ANSI code page on Windows).
+        // Only a regular file of a bounded size: a FIFO would block the run, a device such as
+        // /dev/zero would never end.
+        const auto bytes = read_regular_file(narrow_file_name(**path), k_max_key_file_size);
+        if (bytes && !bytes->empty()) {
+            continue;
         }
         std::string text = "Cannot read the file `" + **path + "' of URL parameter `";
         text += parameter;
         text += "': ";
-        text += code != 0 ? os_error_text(code) + " (os error " + std::to_string(code) + ")"
-                          : std::string{"the file is empty"};
+        if (bytes) {
+            text += "the file is empty";
+        } else if (bytes.error().kind == FailureKind::os_error) {
+            text +=
+                bytes.error().message + " (os error " + std::to_string(bytes.error().code) + ")";
+        } else {
+            text += bytes.error().message;
+        }
         return std::unexpected(std::move(text));
     }
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -37,7 +38,11 @@ bool restrict_login_methods(MYSQL* connection, const ConnectionOptions& options)
 // refused an option.
 bool set_tls_options(MYSQL* connection, const ConnectionOptions& options);
 
-// Fails when ssl_ca or server_public_key names a file that cannot be read, so that nothing is
+// The largest ssl_ca or server_public_key file: a bundle of every public root is a fifth of it.
+inline constexpr std::size_t k_max_key_file_size = 1024 * 1024;
+
+// Fails when ssl_ca or server_public_key names a file that cannot be read, is no regular file or
+// is larger than k_max_key_file_size, so that nothing is
 // sent then: Connector/C would ask the server for its key instead of an unreadable pinned one.
 // On failure the client text, which names the file and the system's reason.
 std::expected<void, std::string> check_security_files(const ConnectionOptions& options);

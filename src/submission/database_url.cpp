@@ -13,13 +13,20 @@ namespace inventario {
 
 namespace {
 
-// A percent-encoded component as UTF-8 text; nullopt when the component is empty.
-std::optional<std::string> decoded_component(std::string_view encoded)
+// A percent-encoded component as UTF-8 text; nullopt when the component is empty. A NUL (%00)
+// is refused: the client takes these as C strings and would silently cut them there.
+std::expected<std::optional<std::string>, std::string> decoded_component(std::string_view encoded,
+                                                                         std::string_view part)
 {
     if (encoded.empty()) {
         return std::nullopt;
     }
-    return decode_utf8(percent_decode(encoded));
+    std::string decoded = decode_utf8(percent_decode(encoded));
+    if (decoded.contains('\0')) {
+        return std::unexpected(
+            url_parse_failure_text("the " + std::string(part) + " in database_url holds %00"));
+    }
+    return decoded;
 }
 
 // One name and value of an application/x-www-form-urlencoded text: "+" is a space, then
@@ -114,10 +121,20 @@ std::expected<void, std::string> apply_parameter(ConnectionOptions& options, std
     return std::unexpected(std::move(text));
 }
 
-// Whether an unencoded "?" or "#" in the password cut the user information short: the authority
-// ends at one of them without naming a user, and an "@" follows. Parsed on, the rest of the
-// password would turn up as a host, a port or a parameter in an error text.
-bool user_information_cut_short(std::string_view text)
+// How an unencoded "/", "?" or "#" in the password would cut the user information short.
+enum class CutShort {
+    no,
+    // The authority ends at a "?" or "#" without naming a user, and an "@" follows.
+    at_question_mark_or_hash,
+    // Any other "@" after the end of the authority: the password holds "/" (or "?" or "#" after
+    // an "@"), and what stands between its two "@" would be taken for the host.
+    elsewhere,
+};
+
+// Whether the user information of a mysql: URL was cut short. Parsed on, the rest of the
+// password would turn up as a host (looked up in DNS, shown in "Could not connect"), a port, a
+// path or a parameter. An "@" that really belongs after the host must be written "%40".
+CutShort user_information_cut_short(std::string_view text)
 {
     std::string url;
     url.reserve(text.size());
@@ -132,19 +149,20 @@ bool user_information_cut_short(std::string_view text)
     if (colon != 5 ||
         !std::ranges::equal(std::string_view{url}.substr(0, 5), std::string_view{"mysql"},
                             [](char a, char b) { return (a | 0x20) == b; })) {
-        return false;
+        return CutShort::no;
     }
     const std::string_view rest = std::string_view{url}.substr(colon + 1);
     if (!rest.starts_with("//")) {
-        return false;
+        return CutShort::no;
     }
     const std::string_view after_slashes = rest.substr(2);
     const std::size_t end = after_slashes.find_first_of("/?#");
-    if (end == std::string_view::npos || after_slashes[end] == '/' ||
-        after_slashes.substr(0, end).contains('@')) {
-        return false;
+    if (end == std::string_view::npos || after_slashes.find('@', end) == std::string_view::npos) {
+        return CutShort::no;
     }
-    return after_slashes.find('@', end) != std::string_view::npos;
+    return after_slashes[end] != '/' && !after_slashes.substr(0, end).contains('@')
+               ? CutShort::at_question_mark_or_hash
+               : CutShort::elsewhere;
 }
 
 // Applies the parameters of the query in their order, as a form decodes them: "&" between
@@ -174,9 +192,16 @@ std::expected<void, std::string> apply_query(ConnectionOptions& options, std::st
 
 std::expected<ConnectionOptions, std::string> parse_database_url(std::string_view text)
 {
-    if (user_information_cut_short(text)) {
+    switch (user_information_cut_short(text)) {
+    case CutShort::no:
+        break;
+    case CutShort::at_question_mark_or_hash:
         return std::unexpected(
             url_parse_failure_text("the password in database_url holds an unencoded ? or #"));
+    case CutShort::elsewhere:
+        return std::unexpected(url_parse_failure_text(
+            "the password in database_url holds an unencoded /, ? or # (or an @ after the host "
+            "is not written %40)"));
     }
     const std::expected<ParsedUrl, std::string> parsed = parse_url(text);
     if (!parsed) {
@@ -199,13 +224,20 @@ std::expected<ConnectionOptions, std::string> parse_database_url(std::string_vie
     if (url.port) {
         options.port = *url.port;
     }
-    options.user = decoded_component(url.username);
-    options.password = decoded_component(url.password);
     // With a host, the path is empty or starts with "/"; the database is its first segment.
-    if (!url.path.empty()) {
-        const std::string_view rest = std::string_view{url.path}.substr(1);
-        options.database = decoded_component(rest.substr(0, rest.find('/')));
+    const std::string_view path =
+        url.path.empty() ? std::string_view{} : std::string_view{url.path}.substr(1);
+    auto user = decoded_component(url.username, "user");
+    auto password = decoded_component(url.password, "password");
+    auto database = decoded_component(path.substr(0, path.find('/')), "database");
+    for (const auto* decoded : {&user, &password, &database}) {
+        if (!*decoded) {
+            return std::unexpected(decoded->error());
+        }
     }
+    options.user = std::move(*user);
+    options.password = std::move(*password);
+    options.database = std::move(*database);
 
     if (url.query) {
         if (auto applied = apply_query(options, *url.query); !applied) {

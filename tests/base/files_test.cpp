@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "test_environment.h"
 
 namespace inventario {
 namespace {
@@ -65,6 +68,48 @@ TEST_F(ReadWholeFile, TellsAMissingFileFromOtherFailures)
     EXPECT_EQ(folder.error().kind, FailureKind::os_error);
     EXPECT_FALSE(is_missing_file(folder.error())) << describe(folder.error());
     EXPECT_FALSE(is_missing_file(Failure{FailureKind::not_found, 0, "program not found"}));
+}
+
+TEST_F(ReadWholeFile, AReadOfARegularFileStopsAtItsBoundAndAtWhatIsNoFile)
+{
+    const std::string too_large = "is larger than 10 bytes";
+    const auto exact = read_regular_file(write("ten", "0123456789"), 10);
+    ASSERT_TRUE(exact.has_value()) << describe(exact.error());
+    EXPECT_EQ(*exact, "0123456789");
+    const auto empty = read_regular_file(write("empty", ""), 10);
+    ASSERT_TRUE(empty.has_value()) << describe(empty.error());
+    EXPECT_EQ(*empty, "");
+
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        std::string message;
+    };
+    std::vector<Case> cases{
+        {"one byte more than the bound", write("eleven", "0123456789A"), too_large},
+        {"the null device", testing::null_device(), "is not a regular file"},
+    };
+    // A FIFO without a writer would block an ordinary open; a link to /dev/zero never ends.
+    if (testing::make_fifo(folder_ / "fifo")) {
+        cases.push_back({"a FIFO", folder_ / "fifo", "is not a regular file"});
+        std::filesystem::create_symlink("/dev/zero", folder_ / "zero");
+        cases.push_back({"a link to /dev/zero", folder_ / "zero", "is not a regular file"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = read_regular_file(c.path, 10);
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error().kind, FailureKind::invalid_data);
+        EXPECT_EQ(read.error().message, c.message);
+    }
+    // A folder and an absent file keep the failures that read_whole_file gives them.
+    const auto folder = read_regular_file(folder_, 10);
+    ASSERT_FALSE(folder.has_value());
+    EXPECT_EQ(folder.error().kind, FailureKind::os_error);
+    EXPECT_EQ(folder.error().code, testing::folder_read_error_code());
+    const auto missing = read_regular_file(folder_ / "absent", 10);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(is_missing_file(missing.error())) << describe(missing.error());
 }
 
 TEST(OwnExecutableFolder, HoldsThisTest)

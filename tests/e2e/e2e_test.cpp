@@ -536,6 +536,8 @@ TEST_F(EndToEnd, ASettingsFileIsReadInTheFormsNotepadSavesOrNamedWhenItCannotBe)
          "invalid data: not a text file: it holds NUL bytes"},
         {"UTF-16LE cut in the middle of a unit", utf16le_with_bom(settings) + "x",
          "invalid data: UTF-16 text with an odd number of bytes"},
+        {"larger than 1 MiB", settings + std::string(1024 * 1024, '#'),
+         "invalid data: is larger than 1048576 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -564,6 +566,171 @@ TEST_F(EndToEnd, ASettingsFileIsReadInTheFormsNotepadSavesOrNamedWhenItCannotBe)
     EXPECT_EQ(overridden.exit_status, 0);
     EXPECT_EQ(overridden.standard_output, success_output());
     EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+}
+
+TEST_F(EndToEnd, ASettingsFileIsReadAsWindowsAdministratorsWriteIt)
+{
+    TestServer nobody = server;
+    nobody.port = 1;
+    const std::string refused_url =
+        testing::database_url(nobody, server.insert_user, server.insert_password, server.database);
+    const int code = testing::connection_refused_code();
+    const std::string refused = "Error enviando información: ClientError { Could not connect to "
+                                "address `127.0.0.1:1': " +
+                                testing::system_message(code) + " (os error " +
+                                std::to_string(code) + ") }\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string contact; // empty: the row is stored
+    };
+    const Case cases[] = {
+        {"keys in capitals under a section",
+         "[inventario]\r\nDATABASE_URL = " + good_url() + "\r\nSupport_Contact = a@b\r\n", ""},
+        {"a double-quoted value", "database_url = \"" + good_url() + "\"\n", ""},
+        {"a single-quoted value", "[Inventario]\ndatabase_url='" + good_url() + "'\n", ""},
+        {"quoted values, quotes inside kept",
+         "[inventario]\nDatabase_Url = \"" + refused_url +
+             "\"\nSUPPORT_CONTACT = 'Informática \"IT\" <soporte@example.org>'\n",
+         "Informática \"IT\" <soporte@example.org>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clear_devices(server);
+        write_settings(c.text);
+        const CapturedOutput result = run_program("Ana\n");
+        EXPECT_EQ(result.exit_status, 0);
+        if (c.contact.empty()) {
+            EXPECT_EQ(result.standard_output, success_output());
+            EXPECT_EQ(result.standard_error, "");
+            EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+        } else {
+            EXPECT_EQ(result.standard_output, failure_output(c.contact));
+            EXPECT_EQ(result.standard_error, refused);
+            EXPECT_EQ(stored_rows(), std::vector<Row>{});
+        }
+    }
+}
+
+TEST_F(EndToEnd, AWindows1252FileIsReadInTheAnsiCodePageOrNamedWithItsLine)
+{
+    const std::optional<unsigned> code_page = testing::ansi_code_page();
+    if (code_page && *code_page != 1252 && *code_page != 65001) {
+        GTEST_SKIP() << "the ANSI code page is " << *code_page << ", not Windows-1252";
+    }
+    const bool read_as_ansi = code_page == 1252u;
+
+    // An account whose password has an "ñ", as an administrator on a Spanish-language site sets.
+    const std::string user = "inventario_ansi";
+    testing::admin_query(server,
+                         "CREATE OR REPLACE USER '" + user + "'@'%' IDENTIFIED BY 'Contraseña'");
+    testing::admin_query(server,
+                         "GRANT INSERT ON " + server.database + ".devices TO '" + user + "'@'%'");
+    // The settings as Notepad saves them "ANSI": Windows-1252, no byte-order mark.
+    const auto windows_1252 = [](std::string url, std::string contact) {
+        std::string text =
+            "[inventario]\r\ndatabase_url = " + url + "\r\nsupport_contact = " + contact + "\r\n";
+        replace_all(text, "ñ", "\xF1");
+        replace_all(text, "á", "\xE1");
+        return text;
+    };
+    const std::string url_with_n = "mysql://" + user + ":Contraseña@" + server.host + ":" +
+                                   std::to_string(server.port) + "/" + server.database +
+                                   "?pool_min=1";
+    TestServer nobody = server;
+    nobody.port = 1;
+    const std::string refused_url =
+        testing::database_url(nobody, server.insert_user, server.insert_password, server.database);
+
+    write_settings(windows_1252(url_with_n, "Informática <soporte@example.org>"));
+    const CapturedOutput stored = run_program("José\n");
+    EXPECT_EQ(stored.exit_status, 0);
+    if (read_as_ansi) {
+        EXPECT_EQ(stored.standard_output, success_output());
+        EXPECT_EQ(stored.standard_error, "");
+        EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("José")});
+    } else {
+        // No code page to read it in: the file, the line and what to do, and nothing contacted.
+        const std::u8string file_name = (app / "inventario.ini").u8string();
+        EXPECT_EQ(stored.standard_output, failure_output("TU EQUIPO DE SOPORTE"));
+        EXPECT_EQ(stored.standard_error,
+                  "Error enviando información: UrlError { cannot read " +
+                      std::string(file_name.begin(), file_name.end()) +
+                      ": invalid data: line 2 is not UTF-8: save it as UTF-8 }\n");
+        EXPECT_EQ(stored_rows(), std::vector<Row>{});
+    }
+
+    // The contact, shown after a refused connection.
+    if (read_as_ansi) {
+        write_settings(windows_1252(refused_url, "Informática <soporte@example.org>"));
+        const CapturedOutput shown = run_program("José\n");
+        EXPECT_EQ(shown.exit_status, 0);
+        EXPECT_EQ(shown.standard_output, failure_output("Informática <soporte@example.org>"));
+    }
+    testing::admin_query(server, "DROP USER '" + user + "'@'%'");
+}
+
+TEST_F(EndToEnd, ANearMissKeyOrAMisnamedFileIsNamedWhenTheUrlIsMissing)
+{
+    const std::string missing = "Error enviando información: UrlError { database_url is not "
+                                "configured in inventario.ini or INVENTARIO_DATABASE_URL";
+    struct Case {
+        const char* name;
+        std::string file_name;
+        std::string text;
+        std::string hints;
+    };
+    const Case cases[] = {
+        {"near misses of both keys", "inventario.ini",
+         "database-url = " + good_url() + "\nsuport_contact = a@b\n",
+         " (inventario.ini has `database-url`: did you mean `database_url`?) (inventario.ini has "
+         "`suport_contact`: did you mean `support_contact`?)"},
+        {"no separator", "inventario.ini", "DatabaseURL = " + good_url() + "\n",
+         " (inventario.ini has `DatabaseURL`: did you mean `database_url`?)"},
+        {"inventario.ini.txt alone", "inventario.ini.txt", "database_url = " + good_url() + "\n",
+         " (the folder of the program holds inventario.ini.txt: rename it to inventario.ini)"},
+        {"inventario.txt alone", "inventario.txt", "database_url = " + good_url() + "\n",
+         " (the folder of the program holds inventario.txt: rename it to inventario.ini)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(app / "inventario.ini");
+        testing::write_file(app / c.file_name, c.text);
+        const long long before = connections_so_far();
+        const CapturedOutput result = run_program("Ana\n");
+        EXPECT_EQ(connections_so_far(), before + 1); // the counting query itself
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.standard_output, failure_output("TU EQUIPO DE SOPORTE"));
+        EXPECT_EQ(result.standard_error, missing + c.hints + " }\n");
+        EXPECT_EQ(stored_rows(), std::vector<Row>{});
+        fs::remove(app / c.file_name);
+    }
+}
+
+TEST_F(EndToEnd, ASettingsFileThatIsNoRegularFileFailsAtOnce)
+{
+    const fs::path file = app / "inventario.ini";
+    fs::remove(file);
+    if (!testing::make_fifo(file)) {
+        GTEST_SKIP() << "no FIFOs on this system";
+    }
+    const std::u8string file_name = file.u8string();
+    const std::string failure = "Error enviando información: UrlError { cannot read " +
+                                std::string(file_name.begin(), file_name.end()) +
+                                ": invalid data: is not a regular file }\n";
+    // A FIFO without a writer would block the run; a link to /dev/zero would fill its memory.
+    for (const char* form : {"a FIFO", "a link to /dev/zero"}) {
+        SCOPED_TRACE(form);
+        if (std::string_view(form) != "a FIFO") {
+            fs::remove(file);
+            fs::create_symlink("/dev/zero", file);
+        }
+        const CapturedOutput result = run_program("Ana\n");
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.standard_output, failure_output("TU EQUIPO DE SOPORTE"));
+        EXPECT_EQ(result.standard_error, failure);
+        EXPECT_EQ(stored_rows(), std::vector<Row>{});
+    }
 }
 
 // Collects the capacity messages that the program is expected to write.

@@ -31,6 +31,11 @@ TEST(AppendConsoleText, ReplacesControlCharactersAndIllFormedBytesAndKeepsTheRes
          "a\x9b"
          "31m",
          "a\uFFFD31m"},
+        {"bidirectional embeddings and overrides, first and last", "a\u202Ab\u202Ec",
+         "a\uFFFDb\uFFFDc"},
+        {"bidirectional isolates, first and last", "\u2066x\u2069", "\uFFFDx\uFFFD"},
+        {"neighbours of the bidirectional controls stay", "\u202F\u2065\u206A\u200F",
+         "\u202F\u2065\u206A\u200F"},
         {"a sequence cut at the end", "ab\xC2", "ab\uFFFD"},
         {"empty", "", ""},
     };

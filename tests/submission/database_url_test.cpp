@@ -11,6 +11,8 @@
 namespace inventario {
 namespace {
 
+using namespace std::string_literals;
+
 struct OptionsCase {
     std::string url;
     std::string host;
@@ -188,35 +190,54 @@ TEST(ParseDatabaseUrl, ErrorTextsShowNoAccount)
     }
 }
 
-TEST(ParseDatabaseUrl, PasswordCutShortByQuestionMarkOrHash)
+TEST(ParseDatabaseUrl, PasswordCutShortBySlashQuestionMarkOrHash)
 {
-    const std::string text =
+    const std::string question_mark_or_hash =
         "URL ParseError { the password in database_url holds an unencoded ? or # }";
+    const std::string elsewhere = "URL ParseError { the password in database_url holds an "
+                                  "unencoded /, ? or # (or an @ after the host is not written "
+                                  "%40) }";
     // Without the check these fail as an unknown parameter, a bad port or an IPv6 address, or
-    // connect to the account name as a host; the text shows none of the account.
-    const std::vector<std::string> cut_short{
-        "mysql://AcctName:Pa55#word@db.example.org/inventario",
-        "mysql://AcctName:12#34@db.example.org/inventario",
-        "mysql://AcctName:Pa55?word@db.example.org:3306/inventario",
-        "mysql://AcctName:?pool_min=1@db.example.org/inventario",
-        "mysql://AcctName:[#@[::1]/inventario",
-        "mysql://AcctName#@h",
-        "mysql://u:p#q@h/db",
-        "\t MySQL:/\n/AcctName:12#34@h/db",
+    // connect to the account name or a piece of the password as a host; the text shows none of
+    // the account.
+    const std::vector<std::pair<std::string, std::string>> cut_short{
+        {"mysql://AcctName:Pa55#word@db.example.org/inventario", question_mark_or_hash},
+        {"mysql://AcctName:12#34@db.example.org/inventario", question_mark_or_hash},
+        {"mysql://AcctName:Pa55?word@db.example.org:3306/inventario", question_mark_or_hash},
+        {"mysql://AcctName:?pool_min=1@db.example.org/inventario", question_mark_or_hash},
+        {"mysql://AcctName:[#@[::1]/inventario", question_mark_or_hash},
+        {"mysql://AcctName#@h", question_mark_or_hash},
+        {"mysql://u:p#q@h/db", question_mark_or_hash},
+        {"\t MySQL:/\n/AcctName:12#34@h/db", question_mark_or_hash},
+        // "/": the host would be "Secretpart", or the account name with a port "Pa55".
+        {"mysql://AcctName:Xy@Secretpart/rest@db.example.org/inventario", elsewhere},
+        {"mysql://AcctName:Pa55/word@db.example.org/inventario", elsewhere},
+        {"mysql://AcctName:1234/5678@db.example.org:3306/inventario?pool_min=1", elsewhere},
+        {"mysql://AcctName:Pa55/@db.example.org/inventario", elsewhere},
+        {"mysql://AcctName:/@h", elsewhere},
+        // "?" or "#" after an "@" of the password: the host would be "Secretpart".
+        {"mysql://AcctName:Xy@Secretpart?rest@db.example.org/inventario", elsewhere},
+        {"mysql://AcctName:Xy@Secretpart#rest@db.example.org/inventario", elsewhere},
+        // "/" before "?": the rest would be a parameter "word@h/db".
+        {"mysql://AcctName:12/34?word@h/db", elsewhere},
+        // An "@" after the host cannot be told from these: it must be written %40.
+        {"mysql://u:p@h/db@x", elsewhere},
+        {"mysql://h:1/db@x?bogus", elsewhere},
+        {"mysql://u:p@h/db?ssl_ca=C:\\a@b\\ca.pem", elsewhere},
+        {"mysql://u:p@h/db#a@b", elsewhere},
     };
-    for (const std::string& url : cut_short) {
+    for (const auto& [url, text] : cut_short) {
         SCOPED_TRACE(url);
         const auto options = parse_database_url(url);
         ASSERT_FALSE(options.has_value());
         EXPECT_EQ(options.error(), text);
     }
-    // An "@" after the host, or a named user, is no sign of a cut-short password.
+    // An "@" in the password alone, or none after the authority, is no sign of a cut-short one.
     const std::vector<std::pair<std::string, std::string>> not_cut_short{
-        {"mysql://u:p@h/db?bogus=a@b", "Unknown URL parameter `bogus'"},
-        {"mysql://u:p@h/db?bogus#a@b", "Unknown URL parameter `bogus'"},
-        {"mysql://h:1/db@x?bogus", "Unknown URL parameter `bogus'"},
+        {"mysql://u:p@h/db?bogus=a%40b", "Unknown URL parameter `bogus'"},
         {"mysql:h?x@y", "Invalid or incomplete connection URL"},
         {"postgres://h/db?x=@", "URL scheme `postgres' is not supported"},
+        {"mysql://u:p@x@h:99999/db", "URL ParseError { invalid port number }"},
     };
     for (const auto& [url, expected] : not_cut_short) {
         SCOPED_TRACE(url);
@@ -224,10 +245,32 @@ TEST(ParseDatabaseUrl, PasswordCutShortByQuestionMarkOrHash)
         ASSERT_FALSE(options.has_value());
         EXPECT_EQ(options.error(), expected);
     }
-    const auto options = parse_database_url("mysql://u:p%23q%3F@h/db%40x?pool_min=1");
+    const auto options =
+        parse_database_url("mysql://u:p%23q%3F%2F@x@h/db%40x?pool_min=1&ssl_ca=a%40b");
     ASSERT_TRUE(options.has_value()) << options.error();
-    EXPECT_EQ(options->password, "p#q?");
+    EXPECT_EQ(options->password, "p#q?/@x");
+    EXPECT_EQ(options->host, "h");
     EXPECT_EQ(options->database, "db@x");
+    EXPECT_EQ(options->ssl_ca, "a@b");
+}
+
+TEST(ParseDatabaseUrl, ANulInUserPasswordOrDatabaseIsRefused)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"mysql://Acct%00Name:p@h/db", "user"},      {"mysql://u:Pa55%00word@h/db", "password"},
+        {"mysql://u:Pa55\0word@h/db"s, "password"}, // the parser writes a raw NUL as %00
+        {"mysql://u:p@h/inv%00entario", "database"}, {"mysql://u:p@h/%00", "database"},
+    };
+    for (const auto& [url, part] : cases) {
+        SCOPED_TRACE(part);
+        const auto options = parse_database_url(url);
+        ASSERT_FALSE(options.has_value());
+        EXPECT_EQ(options.error(), "URL ParseError { the " + part + " in database_url holds %00 }");
+    }
+    // Elsewhere in the path a NUL is no part of what the client is given.
+    const auto options = parse_database_url("mysql://u:p@h/db/%00");
+    ASSERT_TRUE(options.has_value()) << options.error();
+    EXPECT_EQ(options->database, "db");
 }
 
 TEST(ParseDatabaseUrl, SecurityParameters)

@@ -249,8 +249,9 @@ TEST_F(SubmitToServer, EachTlsModeStoresWhereItShouldAndFailsCleanlyElsewhere)
         std::string query;
         std::string failure; // start of the display text; empty when the row is stored
     };
-    const std::string ca = "ssl_ca=" + server.tls_ca;
-    const std::string other_ca = "ssl_ca=" + server.other_ca;
+    // Encoded: the checkout's path may hold "@", "#" or "+" (a CI workspace such as "job@2").
+    const std::string ca = "ssl_ca=" + testing::percent_encoded(server.tls_ca);
+    const std::string other_ca = "ssl_ca=" + testing::percent_encoded(server.other_ca);
     const std::vector<Case> cases = {
         {"required", server.host, "ssl_mode=required", ""},
         {"verify_ca", server.host, "ssl_mode=verify_ca&" + ca, ""},
@@ -627,12 +628,14 @@ TEST(SubmitToScriptedServer, TheRsaKeyOfWhoeverAnswersNeverGetsThePassword)
          "(server_public_key) }",
          ""},
         {"pinned key of another server",
-         "server_public_key=" + testing::scripted_setting("other_public_key"), false,
-         "ServerError { ERROR 1045 (28000): Access denied by the scripted server }",
+         "server_public_key=" +
+             testing::percent_encoded(testing::scripted_setting("other_public_key")),
+         false, "ServerError { ERROR 1045 (28000): Access denied by the scripted server }",
          "NOT DECRYPTED"},
         {"pinned key of this server",
-         "pool_min=1&server_public_key=" + testing::scripted_setting("rsa_public_key"), true, "",
-         "DECRYPTED " + password},
+         "pool_min=1&server_public_key=" +
+             testing::percent_encoded(testing::scripted_setting("rsa_public_key")),
+         true, "", "DECRYPTED " + password},
     };
     // Wine 8's bcrypt has no RSA-OAEP encryption (STATUS_NOT_IMPLEMENTED): there a pinned key
     // cannot be used, and the login must fail without sending anything after the handshake.
@@ -739,14 +742,24 @@ TEST(Submit, UnreadableSecurityFilesFailBeforeAnyConnection)
     const testing::TempFolder folder;
     const auto missing = folder.path() / "inventario-no-such-file.pem";
     const auto empty = folder.write("inventario-empty.pem", "");
+    const auto too_large = folder.write("inventario-large.pem", std::string(1024 * 1024 + 1, 'A'));
+    std::vector<std::pair<std::filesystem::path, std::string>> files{
+        {missing, "(os error "},
+        {empty, "the file is empty"},
+        {too_large, "is larger than 1048576 bytes"},
+        {testing::null_device(), "is not a regular file"},
+    };
+    // A FIFO without a writer would block the run where it is opened.
+    if (testing::make_fifo(folder.path() / "inventario-fifo.pem")) {
+        files.emplace_back(folder.path() / "inventario-fifo.pem", "is not a regular file");
+    }
     // Port 1 of the loopback: a connection attempt would fail with a refusal, not with these.
     for (const std::string parameter : {"ssl_ca", "server_public_key"}) {
-        for (const auto& [file, reason] : {std::pair{missing, std::string{"(os error "}},
-                                           std::pair{empty, std::string{"the file is empty"}}}) {
+        for (const auto& [file, reason] : files) {
             SCOPED_TRACE(parameter + " " + file.string());
             const auto result = submit_device_record(
                 sample_record(), "mysql://u:p@127.0.0.1:1/db?ssl_mode=verify_identity&" +
-                                     parameter + "=" + file.string());
+                                     parameter + "=" + testing::percent_encoded(file.string()));
             ASSERT_FALSE(result.has_value());
             EXPECT_EQ(result.error().kind, SubmissionErrorKind::client);
             EXPECT_TRUE(result.error().detail.starts_with("Cannot read the file `" + file.string() +

@@ -97,6 +97,15 @@ int connection_refused_code();
 // The operating system's error code of reading a folder as a file.
 int folder_read_error_code();
 
+// The system's ANSI code page (GetACP()); nullopt where there is none (POSIX).
+std::optional<unsigned> ansi_code_page();
+
+// A file name of the system's null device, which is no regular file: /dev/null, NUL.
+std::filesystem::path null_device();
+
+// Makes a FIFO (a named pipe in the file system) at the path; false where the system has none.
+bool make_fifo(const std::filesystem::path& path);
+
 // The system's message for an error code, fetched here with the system's own call and left as the
 // system gives it apart from the line break that FormatMessageW appends, so that expected texts do
 // not come from the code under test.

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "test_environment.h"
 
@@ -56,6 +57,21 @@ int connection_refused_code()
 int folder_read_error_code()
 {
     return EISDIR;
+}
+
+std::optional<unsigned> ansi_code_page()
+{
+    return std::nullopt;
+}
+
+std::filesystem::path null_device()
+{
+    return "/dev/null";
+}
+
+bool make_fifo(const std::filesystem::path& path)
+{
+    return ::mkfifo(path.c_str(), 0600) == 0;
 }
 
 std::string system_message(int code)

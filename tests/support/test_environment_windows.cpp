@@ -83,6 +83,21 @@ int folder_read_error_code()
     return ERROR_ACCESS_DENIED;
 }
 
+std::optional<unsigned> ansi_code_page()
+{
+    return GetACP();
+}
+
+std::filesystem::path null_device()
+{
+    return L"NUL";
+}
+
+bool make_fifo(const std::filesystem::path&)
+{
+    return false;
+}
+
 std::string system_message(int code)
 {
     wchar_t buffer[2048];

@@ -38,6 +38,10 @@ struct TestServer {
 // Reads the server's settings from the file that $INVENTARIO_TEST_SERVER names.
 TestServer test_server();
 
+// The text with every byte but the URL Standard's unreserved ones percent-encoded: a user,
+// password, database or parameter value (a file's path) as a URL carries it whatever it holds.
+std::string percent_encoded(std::string_view text);
+
 // A mysql:// URL for the server's host and port; user, password and database are
 // percent-encoded, and query (without the "?") is appended as given when not empty.
 std::string database_url(const TestServer& server, std::string_view user, std::string_view password,
