@@ -1,5 +1,7 @@
 #include "submission/connection_pool.h"
 
+#include <string>
+
 #include <errmsg.h>
 #include <mysqld_error.h>
 
@@ -20,6 +22,16 @@ constexpr unsigned long k_first_mariadb_reset_version = 100204;
 const char* charset_for(bool old_server)
 {
     return old_server ? "utf8" : "utf8mb4";
+}
+
+// Switches the connection's character set on the server by the name that the server knows.
+// mysql_set_character_set would send Connector/C's own name for utf8, utf8mb3, which servers
+// older than 5.5.3 refuse ("Unknown character set: 'utf8mb3'"). The values are bound as bytes,
+// so the client side needs no change.
+bool set_names(MYSQL* connection, bool old_server)
+{
+    const std::string query = std::string{"SET NAMES "} + charset_for(old_server);
+    return mysql_real_query(connection, query.data(), query.size()) == 0;
 }
 
 bool is_old_server(MYSQL* connection)
@@ -71,11 +83,15 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
     // TCP also for localhost, where Connector/C would otherwise take the Unix socket.
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
     const my_bool off = 0;
-    bool ok = mysql_optionsv(connection, MYSQL_OPT_PROTOCOL, &protocol) == 0 &&
-              mysql_optionsv(connection, MYSQL_OPT_SSL_ENFORCE, &off) == 0 &&
-              mysql_optionsv(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off) == 0 &&
-              mysql_optionsv(connection, MYSQL_OPT_RECONNECT, &off) == 0 &&
-              mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, charset) == 0;
+    bool ok =
+        mysql_optionsv(connection, MYSQL_OPT_PROTOCOL, &protocol) == 0 &&
+        mysql_optionsv(connection, MYSQL_OPT_SSL_ENFORCE, &off) == 0 &&
+        mysql_optionsv(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off) == 0 &&
+        mysql_optionsv(connection, MYSQL_OPT_RECONNECT, &off) == 0 &&
+        mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, charset) == 0 &&
+        // Connector/C applies it before it reads the greeting; its default, 1 GiB, would
+        // let whoever answers make us hold that much.
+        mysql_optionsv(connection, MYSQL_OPT_MAX_ALLOWED_PACKET, &options.max_allowed_packet) == 0;
     // --- Login methods, plugin loading and TLS (ssl_mode, ssl_ca, server_public_key) ---
     if (ok) {
         lock_plugin_loading(connection, rsa_methods_allowed(options));
@@ -97,27 +113,41 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
     return ok;
 }
 
+// Connector/C reports a packet over max_allowed_packet as a lost server: it records the client's
+// code where its reader looks for the server's (ER_NET_PACKET_TOO_LARGE). The connection's error
+// state tells the two apart: 1 for a packet that its buffer could not take, 2 for a broken socket.
+unsigned failure_code(MYSQL* connection, unsigned code)
+{
+    const bool lost = code == CR_SERVER_LOST || code == CR_SERVER_GONE_ERROR;
+    return lost && connection != nullptr && connection->net.error == 1 ? CR_NET_PACKET_TOO_LARGE
+                                                                       : code;
+}
+
 } // namespace
 
 SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& options)
 {
     // First: on Windows this is GetLastError(), which the allocations below may overwrite.
     const int socket_code = socket_error();
-    ClientFailure failure{mysql_errno(connection), mysql_error(connection),
-                          mysql_sqlstate(connection), socket_code, true};
+    ClientFailure failure{failure_code(connection, mysql_errno(connection)),
+                          mysql_error(connection), mysql_sqlstate(connection), socket_code, true};
     unsigned long capabilities = 0;
     if (mariadb_get_infov(connection, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&
         capabilities != 0) {
         failure.protocol_41 = (capabilities & CLIENT_PROTOCOL_41) != 0;
     }
+    // Connector/C adds its capabilities to the connection's flags when it builds its answer to
+    // the greeting, and keeps them after a failed login.
+    failure.greeting_answered = (connection->client_flag & CLIENT_PLUGIN_AUTH) != 0;
     return to_submission_error(failure, failure_context(options));
 }
 
 SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& options)
 {
     const int socket_code = socket_error();
-    const ClientFailure failure{mysql_stmt_errno(statement), mysql_stmt_error(statement),
-                                mysql_stmt_sqlstate(statement), socket_code, true};
+    const ClientFailure failure{failure_code(statement->mysql, mysql_stmt_errno(statement)),
+                                mysql_stmt_error(statement), mysql_stmt_sqlstate(statement),
+                                socket_code, true};
     return to_submission_error(failure, failure_context(options));
 }
 
@@ -166,7 +196,7 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
     const bool announced_old = old_server;
     old_server = is_old_server(connection.get());
     if (old_server != announced_old &&
-        (mysql_set_character_set(connection.get(), charset_for(old_server)) != 0 ||
+        (!set_names(connection.get(), old_server) ||
          mysql_optionsv(connection.get(), MYSQL_SET_CHARSET_NAME, charset_for(old_server)) != 0)) {
         return std::unexpected(connection_error(connection.get(), options));
     }
