@@ -18,6 +18,8 @@
 #include "free_port.h"
 #include "planted_library.h"
 #include "submission/connection.h"
+#include "submission/connection_pool.h"
+#include "submission/database_url.h"
 #include "test_environment.h"
 #include "test_server.h"
 
@@ -776,6 +778,27 @@ TEST(SubmitToScriptedServer, AHugePacketFailsWithoutBeingHeld)
     std::cout << "peak resident memory: " << normal / 1024 << " KiB after a normal submission, "
               << after / 1024 << " KiB after the huge packets\n";
     EXPECT_LT(after - normal, 4u * 1024 * 1024);
+}
+
+TEST(SubmitToScriptedServer, TheCallerSetsThePacketLimit)
+{
+    // The server answers the first command with 2 MiB: more than a submission needs, not more
+    // than a caller that reads rows back may allow.
+    auto options = parse_database_url(scripted_url("long_reply", "pool_min=1"));
+    ASSERT_TRUE(options.has_value()) << options.error();
+    for (const std::size_t limit : {k_submission_max_allowed_packet, std::size_t{4} << 20}) {
+        SCOPED_TRACE(limit);
+        options->max_allowed_packet = limit;
+        bool old_server = false;
+        const auto connection = open_connection(*options, old_server);
+        ASSERT_TRUE(connection.has_value()) << connection.error().display_text();
+        const bool answered = mysql_ping(connection->get()) == 0;
+        EXPECT_EQ(answered, limit > k_submission_max_allowed_packet);
+        if (!answered) {
+            EXPECT_EQ(connection_error(connection->get(), *options).display_text(),
+                      "PacketError { Packet is larger than max_allowed_packet }");
+        }
+    }
 }
 
 // Copies of the planted library in the working directory, a PATH folder, the plugin folder and

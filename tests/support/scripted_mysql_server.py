@@ -42,8 +42,11 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              TLS it asks for full authentication and logs in whoever answers
     huge_greeting            a greeting 300 MiB long, sent as the client reads it
     huge_reply               "recording" whose first reply after the login is 300 MiB long
+    long_reply               "recording" whose first reply after the login is an OK packet 2 MiB
+                             long
 
-"recording", "old_server", "commit_refused", "huge_reply", "rsa_key_request", "evil_greeting",
+"recording", "old_server", "commit_refused", "huge_reply", "long_reply", "rsa_key_request",
+"evil_greeting",
 "evil_switch" and "tls_caching_sha2" write one file per connection into log_dir, named by the accept number with six
 digits (000001.log, ...), created before the greeting goes out. Each line is one entry:
 "LOGIN user=... database=... charset=..." for the handshake response, then one line per command
@@ -90,8 +93,9 @@ SCENARIOS = [
     "tls_caching_sha2",
     "huge_greeting",
     "huge_reply",
+    "long_reply",
 ]
-RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply"}
+RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply", "long_reply"}
 LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch",
                                 "tls_caching_sha2"}
 # What "huge_greeting" and "huge_reply" send: far more than a client should ever hold.
@@ -455,6 +459,10 @@ def serve_recording(conn, scenario):
         conn.read_packet()
         conn.send_huge(0x00)
         return
+    if scenario == "long_reply":
+        # No rows, no id, status and warnings 0, then an empty info text and zeros.
+        conn.read_packet()
+        conn.send_huge(0x00, 2 * 1024 * 1024)
     serve_commands(conn, scenario)
 
 
