@@ -1,5 +1,10 @@
 #include "submission/connection_pool.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include <errmsg.h>
@@ -98,6 +103,11 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
         ok = restrict_login_methods(connection, options) && set_tls_options(connection, options);
     }
     // --- end of login methods, plugin loading and TLS ---
+    // The login's waits are ours (log_in), which needs the non-blocking calls; a read_timeout of 0
+    // sets no limit, and then no login limit either.
+    if (ok && options.read_timeout_seconds > 0) {
+        ok = mysql_optionsv(connection, MYSQL_OPT_NONBLOCK, 0) == 0;
+    }
     if (ok && options.read_timeout_seconds > 0) {
         const unsigned seconds = options.read_timeout_seconds;
         // Connector/C reads the greeting and the login replies under the connect time-out, not
@@ -111,6 +121,55 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
     }
     keep_connect_failure_reason(connection);
     return ok;
+}
+
+// How long a whole login may take, from the TCP connection to the logged-in connection: each read
+// of it has read_timeout, and a server that sends its greeting a byte at a time, or asks for one
+// authentication switch after another, would otherwise hold the run for ever.
+constexpr unsigned k_login_limit_factor = 2;
+
+enum class LoginOutcome { logged_in, failed, too_slow };
+
+// mysql_real_connect through Connector/C's non-blocking calls, so that the waits are ours and end
+// by the login's deadline. The TCP connection gets Connector/C's own limit; the login's clock
+// starts with the first wait for the server's greeting.
+LoginOutcome log_in(MYSQL* connection, const ConnectionOptions& options, const char* user,
+                    const char* password, const char* database)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::seconds limit{std::min<std::uint64_t>(
+        std::uint64_t{options.read_timeout_seconds} * k_login_limit_factor, 365 * 24 * 3600)};
+    MYSQL* connected = nullptr;
+    int status = mysql_real_connect_start(&connected, connection, options.connect_host.c_str(),
+                                          user, password, database, options.port, nullptr, 0);
+    std::optional<Clock::time_point> deadline;
+    bool expired = false;
+    while (status != 0) {
+        if (!deadline && (status & MYSQL_WAIT_READ) != 0) {
+            deadline = Clock::now() + limit;
+        }
+        int milliseconds = (status & MYSQL_WAIT_TIMEOUT) != 0
+                               ? static_cast<int>(mysql_get_timeout_value_ms(connection))
+                               : -1;
+        if (deadline) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            const int left_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+                left.count(), 0, std::numeric_limits<int>::max()));
+            milliseconds = milliseconds < 0 ? left_ms : std::min(milliseconds, left_ms);
+        }
+        int events = wait_for_socket(mysql_get_socket(connection), status, milliseconds);
+        if (deadline && Clock::now() >= *deadline) {
+            // Told that its wait timed out, Connector/C fails the login and cleans up.
+            expired = true;
+            events = MYSQL_WAIT_TIMEOUT;
+        }
+        status = mysql_real_connect_cont(&connected, connection, events);
+    }
+    if (connected != nullptr) {
+        return LoginOutcome::logged_in;
+    }
+    return expired ? LoginOutcome::too_slow : LoginOutcome::failed;
 }
 
 // Connector/C reports a packet over max_allowed_packet as a lost server: it records the client's
@@ -177,9 +236,25 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
     const char* database =
         options.database && !options.database->empty() ? options.database->c_str() : nullptr;
     clear_socket_error();
-    if (mysql_real_connect(connection.get(), options.connect_host.c_str(), user, password, database,
-                           options.port, nullptr, 0) == nullptr) {
-        return std::unexpected(connection_error(connection.get(), options));
+    if (options.read_timeout_seconds == 0) {
+        if (mysql_real_connect(connection.get(), options.connect_host.c_str(), user, password,
+                               database, options.port, nullptr, 0) == nullptr) {
+            return std::unexpected(connection_error(connection.get(), options));
+        }
+    } else {
+        switch (log_in(connection.get(), options, user, password, database)) {
+        case LoginOutcome::logged_in:
+            break;
+        case LoginOutcome::failed:
+            return std::unexpected(connection_error(connection.get(), options));
+        case LoginOutcome::too_slow:
+            return std::unexpected(SubmissionError{
+                SubmissionErrorKind::io,
+                "the login took longer than " +
+                    std::to_string(std::uint64_t{options.read_timeout_seconds} *
+                                   k_login_limit_factor) +
+                    " s (" + std::to_string(k_login_limit_factor) + " times read_timeout)"});
+        }
     }
     // Connector/C logs in to a server without CLIENT_PROTOCOL_41 as long as it offers
     // CLIENT_PLUGIN_AUTH; such a server gets no statement from us.

@@ -801,6 +801,30 @@ TEST(SubmitToScriptedServer, TheCallerSetsThePacketLimit)
     }
 }
 
+TEST(SubmitToScriptedServer, TheWholeLoginHasTwiceTheReadTimeout)
+{
+    // Each read of these logins is well within read_timeout; the whole would take 20 s, or never
+    // end.
+    for (const std::string scenario : {"trickle_greeting", "endless_switch"}) {
+        SCOPED_TRACE(scenario);
+        testing::clear_scripted_log();
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = submit_device_record(
+            sample_record(), scripted_url(scenario, "pool_min=1&read_timeout=1"));
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().display_text(),
+                  "IoError { the login took longer than 2 s (2 times read_timeout) }");
+        EXPECT_LT(took, std::chrono::seconds{5});
+    }
+    const auto entries = all_entries(testing::scripted_connections());
+    const auto switches = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
+        return e.starts_with("SWITCHES ");
+    });
+    ASSERT_NE(switches, entries.end());
+    std::cout << "endless_switch: " << *switches << " answered within the login's limit\n";
+}
+
 // Copies of the planted library in the working directory, a PATH folder, the plugin folder and
 // one to load on purpose; the working directory and the variables are restored at the end.
 class PlantedLibraries {

@@ -44,17 +44,22 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
     huge_reply               "recording" whose first reply after the login is 300 MiB long
     long_reply               "recording" whose first reply after the login is an OK packet 2 MiB
                              long
+    trickle_greeting         sends a greeting one byte every 0.2 seconds
+    endless_switch           answers every login packet with another AuthSwitchRequest to
+                             mysql_native_password, as long as the client answers
 
 "recording", "old_server", "commit_refused", "huge_reply", "long_reply", "rsa_key_request",
 "evil_greeting",
-"evil_switch" and "tls_caching_sha2" write one file per connection into log_dir, named by the accept number with six
+"evil_switch", "tls_caching_sha2" and "endless_switch" write one file per connection into log_dir, named by the accept number with six
 digits (000001.log, ...), created before the greeting goes out. Each line is one entry:
 "LOGIN user=... database=... charset=..." for the handshake response, then one line per command
 ("COM_PING", "COM_QUERY <text>", "COM_STMT_PREPARE <text>", "COM_STMT_EXECUTE <parameters>",
 "COM_STMT_CLOSE", "COM_RESET_CONNECTION", "COM_CHANGE_USER user=... charset=...", "COM_QUIT",
 ...), and "END" once the connection has
 ended. The last four write "HANDSHAKE user=... plugin=... auth=<hex>" for the
-handshake response and "RECEIVED <hex>" for each later packet of the login; "rsa_key_request" also
+handshake response and "RECEIVED <hex>" for each later packet of the login; "endless_switch" writes
+"SWITCHES <n>", the number of switches that the client answered, when the client goes;
+"rsa_key_request" also
 "KEY_REQUEST" when asked for its key and "DECRYPTED <password>" or "NOT DECRYPTED" for the
 client's answer. Backslash, line feed, carriage return and tab are written as \\\\, \\n, \\r and \\t. A test
 clears the log by deleting the *.log files; numbering goes on where it was.
@@ -94,10 +99,12 @@ SCENARIOS = [
     "huge_greeting",
     "huge_reply",
     "long_reply",
+    "trickle_greeting",
+    "endless_switch",
 ]
 RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply", "long_reply"}
 LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch",
-                                "tls_caching_sha2"}
+                                "tls_caching_sha2", "endless_switch"}
 # What "huge_greeting" and "huge_reply" send: far more than a client should ever hold.
 HUGE_PACKET_BYTES = 300 * 1024 * 1024
 MAX_PACKET_CHUNK = 0xFFFFFF
@@ -444,6 +451,28 @@ def serve_tls_caching_sha2(conn, directory):
     serve_commands(conn)
 
 
+def serve_endless_switch(conn):
+    conn.send(greeting())
+    conn.read_packet()
+    switches = 0
+    try:
+        while True:
+            auth_switch(conn, b"mysql_native_password", new_scramble() + b"\x00")
+            conn.read_packet()
+            switches += 1
+    finally:
+        conn.record("SWITCHES %d" % switches)
+
+
+def serve_trickle_greeting(conn):
+    packet = greeting()
+    for byte in struct.pack("<I", len(packet))[:3] + b"\x00" + packet:
+        conn.sock.sendall(bytes([byte]))
+        time.sleep(0.2)
+    conn.read_packet()
+    conn.error(1045, b"28000", b"Access denied by the scripted server")
+
+
 def serve_recording(conn, scenario):
     old = scenario == "old_server"
     if scenario == "commit_refused":
@@ -541,6 +570,12 @@ def serve_scenario(scenario, conn, directory):
         return
     if scenario == "huge_greeting":
         conn.send_huge(0x0A)
+        return
+    if scenario == "trickle_greeting":
+        serve_trickle_greeting(conn)
+        return
+    if scenario == "endless_switch":
+        serve_endless_switch(conn)
         return
 
     if scenario in ("evil_greeting", "evil_switch"):
