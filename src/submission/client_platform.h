@@ -23,6 +23,9 @@ int socket_error();
 // fails, rather than the code of the pending attempt.
 void keep_connect_failure_reason(MYSQL* connection);
 
+// Whether a login can go through Connector/C's non-blocking calls, whose waits are then ours.
+bool nonblocking_login_available();
+
 // Waits until the socket is ready for what a non-blocking Connector/C call waits for
 // (MYSQL_WAIT_READ, MYSQL_WAIT_WRITE, MYSQL_WAIT_EXCEPT), or until the milliseconds have passed
 // (-1: no limit). The events that occurred, or MYSQL_WAIT_TIMEOUT with the socket error code of

@@ -72,6 +72,11 @@ void keep_connect_failure_reason(MYSQL* connection)
     mysql_optionsv(connection, MARIADB_OPT_IO_WAIT, wait_keeping_connect_error);
 }
 
+bool nonblocking_login_available()
+{
+    return true;
+}
+
 int wait_for_socket(my_socket socket, int events, int milliseconds)
 {
     pollfd watched{};

@@ -24,6 +24,13 @@ constexpr unsigned long k_first_utf8mb4_version = 50503;
 constexpr unsigned long k_first_mysql_reset_version = 50703;
 constexpr unsigned long k_first_mariadb_reset_version = 100204;
 
+// Whether the login is bounded as a whole: not without a read_timeout, nor where the platform
+// cannot run it through the non-blocking calls.
+bool bounds_login(const ConnectionOptions& options)
+{
+    return options.read_timeout_seconds > 0 && nonblocking_login_available();
+}
+
 const char* charset_for(bool old_server)
 {
     return old_server ? "utf8" : "utf8mb4";
@@ -105,7 +112,7 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
     // --- end of login methods, plugin loading and TLS ---
     // The login's waits are ours (log_in), which needs the non-blocking calls; a read_timeout of 0
     // sets no limit, and then no login limit either.
-    if (ok && options.read_timeout_seconds > 0) {
+    if (ok && bounds_login(options)) {
         ok = mysql_optionsv(connection, MYSQL_OPT_NONBLOCK, 0) == 0;
     }
     if (ok && options.read_timeout_seconds > 0) {
@@ -236,7 +243,7 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
     const char* database =
         options.database && !options.database->empty() ? options.database->c_str() : nullptr;
     clear_socket_error();
-    if (options.read_timeout_seconds == 0) {
+    if (!bounds_login(options)) {
         if (mysql_real_connect(connection.get(), options.connect_host.c_str(), user, password,
                                database, options.port, nullptr, 0) == nullptr) {
             return std::unexpected(connection_error(connection.get(), options));
