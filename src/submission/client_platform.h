@@ -23,8 +23,9 @@ int socket_error();
 // fails, rather than the code of the pending attempt.
 void keep_connect_failure_reason(MYSQL* connection);
 
-// Whether a login can go through Connector/C's non-blocking calls, whose waits are then ours.
-bool nonblocking_login_available();
+// Whether a login, with TLS or without, can go through Connector/C's non-blocking calls, whose
+// waits are then ours.
+bool nonblocking_login_available(bool tls);
 
 // Waits until the socket is ready for what a non-blocking Connector/C call waits for
 // (MYSQL_WAIT_READ, MYSQL_WAIT_WRITE, MYSQL_WAIT_EXCEPT), or until the milliseconds have passed

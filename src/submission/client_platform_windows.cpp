@@ -46,12 +46,12 @@ int socket_error()
 // Connector/C's wait on Windows already reports the socket's own error code.
 void keep_connect_failure_reason(MYSQL*) {}
 
-// Connector/C runs its non-blocking calls on a fiber on Windows; under Wine such logins left the
-// caller's state corrupted (a failed login returned garbage, a later call crashed), so the login
+// Schannel reads the TLS handshake with the blocking read, which on the socket that the
+// non-blocking calls have made non-blocking fails at once ("server disconnected"); a TLS login
 // keeps Connector/C's blocking calls and their limit per read.
-bool nonblocking_login_available()
+bool nonblocking_login_available(bool tls)
 {
-    return false;
+    return !tls;
 }
 
 int wait_for_socket(my_socket socket, int events, int milliseconds)

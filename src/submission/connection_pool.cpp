@@ -28,7 +28,8 @@ constexpr unsigned long k_first_mariadb_reset_version = 100204;
 // cannot run it through the non-blocking calls.
 bool bounds_login(const ConnectionOptions& options)
 {
-    return options.read_timeout_seconds > 0 && nonblocking_login_available();
+    return options.read_timeout_seconds > 0 &&
+           nonblocking_login_available(options.ssl_mode != SslMode::disabled);
 }
 
 const char* charset_for(bool old_server)

@@ -17,7 +17,6 @@
 
 #include "free_port.h"
 #include "planted_library.h"
-#include "submission/client_platform.h"
 #include "submission/connection.h"
 #include "submission/connection_pool.h"
 #include "submission/database_url.h"
@@ -804,9 +803,6 @@ TEST(SubmitToScriptedServer, TheCallerSetsThePacketLimit)
 
 TEST(SubmitToScriptedServer, TheWholeLoginHasTwiceTheReadTimeout)
 {
-    if (!nonblocking_login_available()) {
-        GTEST_SKIP() << "the Windows login keeps Connector/C's blocking calls";
-    }
     // Each read of these logins is well within read_timeout; the whole would take 20 s, or never
     // end.
     for (const std::string scenario : {"trickle_greeting", "endless_switch"}) {
