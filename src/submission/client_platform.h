@@ -23,9 +23,9 @@ int socket_error();
 // fails, rather than the code of the pending attempt.
 void keep_connect_failure_reason(MYSQL* connection);
 
-// Whether a login, with TLS or without, can go through Connector/C's non-blocking calls, whose
-// waits are then ours.
-bool nonblocking_login_available(bool tls);
+// Whether a login, with TLS or without, and with a write time limit or without, can go through
+// Connector/C's non-blocking calls, whose waits are then ours.
+bool nonblocking_login_available(bool tls, bool write_limit);
 
 // Waits until the socket is ready for what a non-blocking Connector/C call waits for
 // (MYSQL_WAIT_READ, MYSQL_WAIT_WRITE, MYSQL_WAIT_EXCEPT), or until the milliseconds have passed

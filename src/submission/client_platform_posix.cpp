@@ -72,7 +72,7 @@ void keep_connect_failure_reason(MYSQL* connection)
     mysql_optionsv(connection, MARIADB_OPT_IO_WAIT, wait_keeping_connect_error);
 }
 
-bool nonblocking_login_available(bool)
+bool nonblocking_login_available(bool, bool)
 {
     return true;
 }

@@ -46,12 +46,13 @@ int socket_error()
 // Connector/C's wait on Windows already reports the socket's own error code.
 void keep_connect_failure_reason(MYSQL*) {}
 
-// Schannel reads the TLS handshake with the blocking read, which on the socket that the
-// non-blocking calls have made non-blocking fails at once ("server disconnected"); a TLS login
-// keeps Connector/C's blocking calls and their limit per read.
-bool nonblocking_login_available(bool tls)
+// The non-blocking calls leave the socket non-blocking, and Connector/C's blocking read and write
+// then fail at once where they would wait without a limit: Schannel's TLS handshake
+// ("server disconnected"), and any write under write_timeout=0. Such logins keep Connector/C's
+// blocking calls and their limit per read.
+bool nonblocking_login_available(bool tls, bool write_limit)
 {
-    return !tls;
+    return !tls && write_limit;
 }
 
 int wait_for_socket(my_socket socket, int events, int milliseconds)

@@ -29,7 +29,8 @@ constexpr unsigned long k_first_mariadb_reset_version = 100204;
 bool bounds_login(const ConnectionOptions& options)
 {
     return options.read_timeout_seconds > 0 &&
-           nonblocking_login_available(options.ssl_mode != SslMode::disabled);
+           nonblocking_login_available(options.ssl_mode != SslMode::disabled,
+                                       options.write_timeout_seconds > 0);
 }
 
 const char* charset_for(bool old_server)
