@@ -116,22 +116,27 @@ SubmissionError not_allowed_auth(std::string_view plugin, const FailureContext& 
     const bool rsa_method = plugin == k_caching_sha2_method || plugin == k_sha256_method;
     if (rsa_method && !context.rsa_methods_allowed) {
         return client("The server asked for authentication method `" + std::string{plugin} +
-                      "`, which is only allowed over TLS with a verified server (ssl_mode="
-                      "verify_ca or verify_identity) or, without TLS, with the server's public "
+                      "`, which is only allowed over TLS with a server verified by its name "
+                      "(ssl_mode=verify_identity) or, without TLS, with the server's public "
                       "key pinned (server_public_key)");
     }
-    // Connector/C refuses a name that is no substring of the allow-list, and its message names
-    // the greeting's method: when the server switched afterwards to a method that is not allowed,
-    // that name passed the check (and may be half overwritten by the switch), and the switch's
-    // target is lost. The methods that we refuse ourselves name themselves
-    // (connection_security.cpp).
-    constexpr std::string_view always_allowed = "mysql_native_password,client_ed25519";
-    constexpr std::string_view rsa_methods = "caching_sha2_password,sha256_password";
-    if (always_allowed.find(plugin) != std::string_view::npos ||
-        (context.rsa_methods_allowed && rsa_methods.find(plugin) != std::string_view::npos)) {
-        return client("The server asked for an authentication method that is not allowed");
-    }
     return refused_auth(plugin);
+}
+
+// A method refused after an authentication switch. Connector/C's message then names the
+// greeting's method from a buffer that the client's own login packet has overwritten since, so
+// the name in it is ours, not the server's; only our stand-ins (connection_security.cpp) name
+// the method that they refuse.
+SubmissionError not_allowed_after_switch(std::string_view plugin)
+{
+    for (const std::string_view own :
+         {k_clear_password_method, k_old_password_method, k_dialog_method}) {
+        if (plugin == own) {
+            return refused_auth(plugin);
+        }
+    }
+    return client("The server switched to an authentication method that is unknown or not "
+                  "allowed");
 }
 
 SubmissionError connect_failure(const ClientFailure& failure, const FailureContext& context)
@@ -215,6 +220,9 @@ SubmissionError plugin_not_allowed(const ClientFailure& failure, const FailureCo
     const auto plugin = quoted(failure.message);
     if (!plugin) {
         return own_message(failure);
+    }
+    if (failure.greeting_answered) {
+        return not_allowed_after_switch(*plugin);
     }
     return not_allowed_auth(*plugin, context);
 }

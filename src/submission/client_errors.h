@@ -17,6 +17,9 @@ struct ClientFailure {
     int socket_error = 0;
     // False when the server's greeting lacked CLIENT_PROTOCOL_41.
     bool protocol_41 = true;
+    // Whether the client had answered the greeting: a login method refused after that is the
+    // target of an authentication switch, whose name Connector/C does not keep.
+    bool greeting_answered = false;
 };
 
 // What the failing connection was about, for the texts that name it.

@@ -24,6 +24,16 @@ int socket_error();
 // fails, rather than the code of the pending attempt.
 void keep_connect_failure_reason(MYSQL* connection);
 
+// Whether a login, with TLS or without, and with a write time limit or without, can go through
+// Connector/C's non-blocking calls, whose waits are then ours.
+bool nonblocking_login_available(bool tls, bool write_limit);
+
+// Waits until the socket is ready for what a non-blocking Connector/C call waits for
+// (MYSQL_WAIT_READ, MYSQL_WAIT_WRITE, MYSQL_WAIT_EXCEPT), or until the milliseconds have passed
+// (-1: no limit). The events that occurred, or MYSQL_WAIT_TIMEOUT with the socket error code of
+// an expired limit set.
+int wait_for_socket(my_socket socket, int events, int milliseconds);
+
 // How a TCP connection attempt made with the system's own calls ended.
 struct TcpAttempt {
     enum class Outcome { connected, unresolved, failed };

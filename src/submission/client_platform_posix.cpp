@@ -72,6 +72,38 @@ void keep_connect_failure_reason(MYSQL* connection)
     mysql_optionsv(connection, MARIADB_OPT_IO_WAIT, wait_keeping_connect_error);
 }
 
+bool nonblocking_login_available(bool, bool)
+{
+    return true;
+}
+
+int wait_for_socket(my_socket socket, int events, int milliseconds)
+{
+    pollfd watched{};
+    watched.fd = socket;
+    watched.events = static_cast<short>(((events & MYSQL_WAIT_READ) != 0 ? POLLIN : 0) |
+                                        ((events & MYSQL_WAIT_WRITE) != 0 ? POLLOUT : 0) |
+                                        ((events & MYSQL_WAIT_EXCEPT) != 0 ? POLLPRI : 0));
+    int ready = 0;
+    do {
+        ready = poll(&watched, 1, milliseconds);
+    } while (ready == -1 && errno == EINTR);
+    if (ready <= 0) {
+        // Connector/C then reports errno as the reason, as after its own wait.
+        errno = ETIMEDOUT;
+        return MYSQL_WAIT_TIMEOUT;
+    }
+    // An error or a hang-up ends the wait for either direction; Connector/C's next call sees it.
+    const bool failed = (watched.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    return ((watched.revents & POLLIN) != 0 || (failed && (events & MYSQL_WAIT_READ) != 0)
+                ? MYSQL_WAIT_READ
+                : 0) |
+           ((watched.revents & POLLOUT) != 0 || (failed && (events & MYSQL_WAIT_WRITE) != 0)
+                ? MYSQL_WAIT_WRITE
+                : 0) |
+           ((watched.revents & POLLPRI) != 0 ? MYSQL_WAIT_EXCEPT : 0);
+}
+
 TcpAttempt attempt_tcp_connection(const std::string& host, std::uint16_t port)
 {
     addrinfo hints{};

@@ -46,6 +46,51 @@ int socket_error()
 // Connector/C's wait on Windows already reports the socket's own error code.
 void keep_connect_failure_reason(MYSQL*) {}
 
+// The non-blocking calls leave the socket non-blocking, and Connector/C's blocking read and write
+// then fail at once where they would wait without a limit: Schannel's TLS handshake
+// ("server disconnected"), and any write under write_timeout=0. Such logins keep Connector/C's
+// blocking calls and their limit per read.
+bool nonblocking_login_available(bool tls, bool write_limit)
+{
+    return !tls && write_limit;
+}
+
+int wait_for_socket(my_socket socket, int events, int milliseconds)
+{
+    fd_set readable;
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    if ((events & MYSQL_WAIT_READ) != 0) {
+        FD_SET(socket, &readable);
+    }
+    if ((events & MYSQL_WAIT_WRITE) != 0) {
+        FD_SET(socket, &writable);
+    }
+    // A failed connect() shows in the exception set on Windows.
+    FD_SET(socket, &failed);
+    timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    const int ready =
+        select(0, &readable, &writable, &failed, milliseconds >= 0 ? &limit : nullptr);
+    if (ready == SOCKET_ERROR || ready == 0) {
+        // Connector/C then reports these as the reason, as after its own wait.
+        WSASetLastError(WSAETIMEDOUT);
+        errno = ETIMEDOUT;
+        return MYSQL_WAIT_TIMEOUT;
+    }
+    // Connector/C reads the socket's error itself once it is told the socket is ready.
+    const bool error = FD_ISSET(socket, &failed) != 0;
+    return (FD_ISSET(socket, &readable) != 0 || (error && (events & MYSQL_WAIT_READ) != 0)
+                ? MYSQL_WAIT_READ
+                : 0) |
+           (FD_ISSET(socket, &writable) != 0 || (error && (events & MYSQL_WAIT_WRITE) != 0)
+                ? MYSQL_WAIT_WRITE
+                : 0) |
+           (error && (events & MYSQL_WAIT_EXCEPT) != 0 ? MYSQL_WAIT_EXCEPT : 0);
+}
+
 TcpAttempt attempt_tcp_connection(const std::string& host, std::uint16_t port)
 {
     addrinfo hints{};

@@ -1,5 +1,12 @@
 #include "submission/connection_pool.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
 #include <errmsg.h>
 #include <mysqld_error.h>
 
@@ -18,9 +25,28 @@ constexpr unsigned long k_first_utf8mb4_version = 50503;
 constexpr unsigned long k_first_mysql_reset_version = 50703;
 constexpr unsigned long k_first_mariadb_reset_version = 100204;
 
+// Whether the login is bounded as a whole: not without a read_timeout, nor where the platform
+// cannot run it through the non-blocking calls.
+bool bounds_login(const ConnectionOptions& options)
+{
+    return options.read_timeout_seconds > 0 &&
+           nonblocking_login_available(options.ssl_mode != SslMode::disabled,
+                                       options.write_timeout_seconds > 0);
+}
+
 const char* charset_for(bool old_server)
 {
     return old_server ? "utf8" : "utf8mb4";
+}
+
+// Switches the connection's character set on the server by the name that the server knows.
+// mysql_set_character_set would send Connector/C's own name for utf8, utf8mb3, which servers
+// older than 5.5.3 refuse ("Unknown character set: 'utf8mb3'"). The values are bound as bytes,
+// so the client side needs no change.
+bool set_names(MYSQL* connection, bool old_server)
+{
+    const std::string query = std::string{"SET NAMES "} + charset_for(old_server);
+    return mysql_real_query(connection, query.data(), query.size()) == 0;
 }
 
 bool is_old_server(MYSQL* connection)
@@ -72,17 +98,26 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
     // TCP also for localhost, where Connector/C would otherwise take the Unix socket.
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
     const my_bool off = 0;
-    bool ok = mysql_optionsv(connection, MYSQL_OPT_PROTOCOL, &protocol) == 0 &&
-              mysql_optionsv(connection, MYSQL_OPT_SSL_ENFORCE, &off) == 0 &&
-              mysql_optionsv(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off) == 0 &&
-              mysql_optionsv(connection, MYSQL_OPT_RECONNECT, &off) == 0 &&
-              mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, charset) == 0;
+    bool ok =
+        mysql_optionsv(connection, MYSQL_OPT_PROTOCOL, &protocol) == 0 &&
+        mysql_optionsv(connection, MYSQL_OPT_SSL_ENFORCE, &off) == 0 &&
+        mysql_optionsv(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off) == 0 &&
+        mysql_optionsv(connection, MYSQL_OPT_RECONNECT, &off) == 0 &&
+        mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, charset) == 0 &&
+        // Connector/C applies it before it reads the greeting; its default, 1 GiB, would
+        // let whoever answers make us hold that much.
+        mysql_optionsv(connection, MYSQL_OPT_MAX_ALLOWED_PACKET, &options.max_allowed_packet) == 0;
     // --- Login methods, plugin loading and TLS (ssl_mode, ssl_ca, server_public_key) ---
     if (ok) {
         lock_plugin_loading(connection, rsa_methods_allowed(options));
         ok = restrict_login_methods(connection, options) && set_tls_options(connection, options);
     }
     // --- end of login methods, plugin loading and TLS ---
+    // The login's waits are ours (log_in), which needs the non-blocking calls; a read_timeout of 0
+    // sets no limit, and then no login limit either.
+    if (ok && bounds_login(options)) {
+        ok = mysql_optionsv(connection, MYSQL_OPT_NONBLOCK, 0) == 0;
+    }
     if (ok && options.read_timeout_seconds > 0) {
         const unsigned seconds = options.read_timeout_seconds;
         // Connector/C reads the greeting and the login replies under the connect time-out, not
@@ -98,27 +133,90 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
     return ok;
 }
 
+// How long a whole login may take, from the TCP connection to the logged-in connection: each read
+// of it has read_timeout, and a server that sends its greeting a byte at a time, or asks for one
+// authentication switch after another, would otherwise hold the run for ever.
+constexpr unsigned k_login_limit_factor = 2;
+
+enum class LoginOutcome { logged_in, failed, too_slow };
+
+// mysql_real_connect through Connector/C's non-blocking calls, so that the waits are ours and end
+// by the login's deadline. The TCP connection gets Connector/C's own limit; the login's clock
+// starts with the first wait for the server's greeting.
+LoginOutcome log_in(MYSQL* connection, const ConnectionOptions& options, const char* user,
+                    const char* password, const char* database)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::seconds limit{std::min<std::uint64_t>(
+        std::uint64_t{options.read_timeout_seconds} * k_login_limit_factor, 365 * 24 * 3600)};
+    MYSQL* connected = nullptr;
+    int status = mysql_real_connect_start(&connected, connection, options.connect_host.c_str(),
+                                          user, password, database, options.port, nullptr, 0);
+    std::optional<Clock::time_point> deadline;
+    bool expired = false;
+    while (status != 0) {
+        if (!deadline && (status & MYSQL_WAIT_READ) != 0) {
+            deadline = Clock::now() + limit;
+        }
+        int milliseconds = (status & MYSQL_WAIT_TIMEOUT) != 0
+                               ? static_cast<int>(mysql_get_timeout_value_ms(connection))
+                               : -1;
+        if (deadline) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            const int left_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+                left.count(), 0, std::numeric_limits<int>::max()));
+            milliseconds = milliseconds < 0 ? left_ms : std::min(milliseconds, left_ms);
+        }
+        int events = wait_for_socket(mysql_get_socket(connection), status, milliseconds);
+        if (deadline && Clock::now() >= *deadline) {
+            // Told that its wait timed out, Connector/C fails the login and cleans up.
+            expired = true;
+            events = MYSQL_WAIT_TIMEOUT;
+        }
+        status = mysql_real_connect_cont(&connected, connection, events);
+    }
+    if (connected != nullptr) {
+        return LoginOutcome::logged_in;
+    }
+    return expired ? LoginOutcome::too_slow : LoginOutcome::failed;
+}
+
+// Connector/C reports a packet over max_allowed_packet as a lost server: it records the client's
+// code where its reader looks for the server's (ER_NET_PACKET_TOO_LARGE). The connection's error
+// state tells the two apart: 1 for a packet that its buffer could not take, 2 for a broken socket.
+unsigned failure_code(MYSQL* connection, unsigned code)
+{
+    const bool lost = code == CR_SERVER_LOST || code == CR_SERVER_GONE_ERROR;
+    return lost && connection != nullptr && connection->net.error == 1 ? CR_NET_PACKET_TOO_LARGE
+                                                                       : code;
+}
+
 } // namespace
 
 SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& options)
 {
     // First: on Windows this is GetLastError(), which the allocations below may overwrite.
     const int socket_code = socket_error();
-    ClientFailure failure{mysql_errno(connection), mysql_error(connection),
-                          mysql_sqlstate(connection), socket_code, true};
+    ClientFailure failure{failure_code(connection, mysql_errno(connection)),
+                          mysql_error(connection), mysql_sqlstate(connection), socket_code, true};
     unsigned long capabilities = 0;
     if (mariadb_get_infov(connection, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0 &&
         capabilities != 0) {
         failure.protocol_41 = (capabilities & CLIENT_PROTOCOL_41) != 0;
     }
+    // Connector/C adds its capabilities to the connection's flags when it builds its answer to
+    // the greeting, and keeps them after a failed login.
+    failure.greeting_answered = (connection->client_flag & CLIENT_PLUGIN_AUTH) != 0;
     return to_submission_error(failure, failure_context(options));
 }
 
 SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& options)
 {
     const int socket_code = socket_error();
-    const ClientFailure failure{mysql_stmt_errno(statement), mysql_stmt_error(statement),
-                                mysql_stmt_sqlstate(statement), socket_code, true};
+    const ClientFailure failure{failure_code(statement->mysql, mysql_stmt_errno(statement)),
+                                mysql_stmt_error(statement), mysql_stmt_sqlstate(statement),
+                                socket_code, true};
     return to_submission_error(failure, failure_context(options));
 }
 
@@ -149,9 +247,25 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
         options.database && !options.database->empty() ? options.database->c_str() : nullptr;
     connect_address_by_address(connection.get());
     clear_socket_error();
-    if (mysql_real_connect(connection.get(), options.connect_host.c_str(), user, password, database,
-                           options.port, nullptr, 0) == nullptr) {
-        return std::unexpected(connection_error(connection.get(), options));
+    if (!bounds_login(options)) {
+        if (mysql_real_connect(connection.get(), options.connect_host.c_str(), user, password,
+                               database, options.port, nullptr, 0) == nullptr) {
+            return std::unexpected(connection_error(connection.get(), options));
+        }
+    } else {
+        switch (log_in(connection.get(), options, user, password, database)) {
+        case LoginOutcome::logged_in:
+            break;
+        case LoginOutcome::failed:
+            return std::unexpected(connection_error(connection.get(), options));
+        case LoginOutcome::too_slow:
+            return std::unexpected(SubmissionError{
+                SubmissionErrorKind::io,
+                "the login took longer than " +
+                    std::to_string(std::uint64_t{options.read_timeout_seconds} *
+                                   k_login_limit_factor) +
+                    " s (" + std::to_string(k_login_limit_factor) + " times read_timeout)"});
+        }
     }
     // Connector/C logs in to a server without CLIENT_PROTOCOL_41 as long as it offers
     // CLIENT_PLUGIN_AUTH; such a server gets no statement from us.
@@ -168,7 +282,7 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
     const bool announced_old = old_server;
     old_server = is_old_server(connection.get());
     if (old_server != announced_old &&
-        (mysql_set_character_set(connection.get(), charset_for(old_server)) != 0 ||
+        (!set_names(connection.get(), old_server) ||
          mysql_optionsv(connection.get(), MYSQL_SET_CHARSET_NAME, charset_for(old_server)) != 0)) {
         return std::unexpected(connection_error(connection.get(), options));
     }

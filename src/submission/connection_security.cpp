@@ -86,8 +86,8 @@ bool rsa_methods_allowed(const ConnectionOptions& options)
     case SslMode::disabled:
         return options.server_public_key.has_value();
     case SslMode::required:
-        return false;
     case SslMode::verify_ca:
+        return false;
     case SslMode::verify_identity:
         return true;
     }

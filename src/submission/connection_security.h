@@ -21,10 +21,11 @@ inline constexpr std::string_view k_dialog_method = "dialog";
 inline constexpr std::string_view k_caching_sha2_method = "caching_sha2_password";
 inline constexpr std::string_view k_sha256_method = "sha256_password";
 
-// True when caching_sha2_password and sha256_password cannot leak the password: the server is
-// verified through TLS, or, without TLS, its RSA key comes from a pinned file rather than from
-// whoever answers. Under ssl_mode=required Connector/C sends the password in clear text inside
-// the unverified TLS session and ignores a pinned key, so that mode never allows them.
+// True when caching_sha2_password and sha256_password cannot leak the password: the server's
+// certificate is verified and names the URL's host, or, without TLS, its RSA key comes from a
+// pinned file rather than from whoever answers. Inside TLS Connector/C sends the password itself
+// and ignores a pinned key, so ssl_mode=required and verify_ca never allow them: under verify_ca
+// any holder of a certificate from a trusted CA, for any name, would receive it.
 bool rsa_methods_allowed(const ConnectionOptions& options);
 
 // Prepares the connection's login: registers our refusing stand-ins for the methods that are

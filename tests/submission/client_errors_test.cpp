@@ -112,13 +112,6 @@ TEST(ClientErrors, MapsEveryFailureToItsKindAndText)
           "HY000"},
          SubmissionErrorKind::client,
          "`old_mysql_password` plugin is insecure and disabled by default"},
-        // After an AuthSwitchRequest the name is the greeting's, or what is left of it.
-        {{5010,
-          "Authentication plugin 'sql_native_password' couldn't be found in restricted_auth "
-          "plugin list.",
-          "HY000"},
-         SubmissionErrorKind::client,
-         "The server asked for an authentication method that is not allowed"},
         {{2059, "Plugin dialog could not be loaded: not found", "HY000"},
          SubmissionErrorKind::client,
          "Unknown authentication protocol: `dialog`"},
@@ -143,25 +136,43 @@ TEST(ClientErrors, MapsEveryFailureToItsKindAndText)
     }
 }
 
-TEST(ClientErrors, AnRsaMethodIsNamedWhereItIsRefusedAndStaleWhereItPassedTheCheck)
+TEST(ClientErrors, ARefusedMethodIsNamedOnlyWhenTheNameIsTheServers)
 {
     const std::string rsa_refused =
         "The server asked for authentication method `caching_sha2_password`, which is only "
-        "allowed over TLS with a verified server (ssl_mode=verify_ca or verify_identity) or, "
+        "allowed over TLS with a server verified by its name (ssl_mode=verify_identity) or, "
         "without TLS, with the server's public key pinned (server_public_key)";
-    const std::string stale = "The server asked for an authentication method that is not allowed";
-    const ClientFailure failure{
-        5010,
-        "Authentication plugin 'caching_sha2_password' couldn't be found in restricted_auth "
-        "plugin list.",
-        "HY000"};
-    for (const auto& [allowed, detail] : {std::pair{false, rsa_refused}, std::pair{true, stale}}) {
-        SCOPED_TRACE(allowed);
-        FailureContext context = k_context;
-        context.rsa_methods_allowed = allowed;
-        const SubmissionError error = to_submission_error(failure, context);
+    const std::string switched =
+        "The server switched to an authentication method that is unknown or not allowed";
+    struct Case {
+        std::string plugin; // as Connector/C's message names it
+        bool greeting_answered;
+        std::string detail;
+    };
+    // Before the client answers the greeting, the name is the greeting's; after that, it is read
+    // from a buffer that the client's own packet has overwritten, unless one of our stand-ins
+    // refused the method and named it.
+    const std::vector<Case> cases = {
+        {"caching_sha2_password", false, rsa_refused},
+        {"evilplug", false, "Unknown authentication protocol: `evilplug`"},
+        {"caching_sha2_password", true, switched},
+        {"0inv", true, switched},
+        {"", true, switched},
+        {"mysql_clear_password", true, "mysql_clear_password must be enabled on the client side"},
+        {"mysql_old_password", true,
+         "`old_mysql_password` plugin is insecure and disabled by default"},
+        {"dialog", true, "Unknown authentication protocol: `dialog`"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plugin + (c.greeting_answered ? " after the answer" : " in the greeting"));
+        ClientFailure failure{5010,
+                              "Authentication plugin '" + c.plugin +
+                                  "' couldn't be found in restricted_auth plugin list.",
+                              "HY000"};
+        failure.greeting_answered = c.greeting_answered;
+        const SubmissionError error = to_submission_error(failure, k_context);
         EXPECT_EQ(error.kind, SubmissionErrorKind::client);
-        EXPECT_EQ(error.detail, detail);
+        EXPECT_EQ(error.detail, c.detail);
     }
 }
 

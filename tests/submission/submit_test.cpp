@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,8 @@
 #include "free_port.h"
 #include "planted_library.h"
 #include "submission/connection.h"
+#include "submission/connection_pool.h"
+#include "submission/database_url.h"
 #include "test_environment.h"
 #include "test_server.h"
 
@@ -408,6 +411,17 @@ std::string scripted_url(std::string_view scenario, std::string_view query = "",
     return url;
 }
 
+// The refusal of caching_sha2_password where it would give away the password.
+const std::string k_rsa_refused =
+    "ClientError { The server asked for authentication method `caching_sha2_password`, which is "
+    "only allowed over TLS with a server verified by its name (ssl_mode=verify_identity) or, "
+    "without TLS, with the server's public key pinned (server_public_key) }";
+
+// A switch to a method that is not allowed, whose name Connector/C does not keep.
+const std::string k_switch_refused =
+    "ClientError { The server switched to an authentication method that is unknown or not "
+    "allowed }";
+
 // What the taken connection sends before the INSERT, so that the server refuses a value that it
 // would otherwise cut.
 const std::string k_strict_session_entry =
@@ -427,15 +441,11 @@ TEST(SubmitToScriptedServer, ReportsProtocolFaults)
          "ClientError { mysql_clear_password must be enabled on the client side }"},
         {"old_password", "",
          library_has_own_old_password()
-             ? "ClientError { The server asked for an authentication method that is not allowed }"
+             ? k_switch_refused
              : "ClientError { `old_mysql_password` plugin is insecure and disabled by default }"},
         {"clear_password", "",
          "ClientError { mysql_clear_password must be enabled on the client side }"},
-        {"rsa_key_request", "",
-         "ClientError { The server asked for authentication method `caching_sha2_password`, "
-         "which is only allowed over TLS with a verified server (ssl_mode=verify_ca or "
-         "verify_identity) or, without TLS, with the server's public key pinned "
-         "(server_public_key) }"},
+        {"rsa_key_request", "", k_rsa_refused},
         {"disconnect_after_greeting", "", "IoError { server disconnected }"},
         {"disconnect_in_handshake", "", "IoError { server disconnected }"},
         {"silent", "read_timeout=1", "IoError { read timed out after 1 s }"},
@@ -511,6 +521,8 @@ TEST(SubmitToScriptedServer, OldServerGetsUtf8AndALoginAgainInsteadOfTheReset)
     for (std::size_t i = 0; i < first.size(); ++i) {
         EXPECT_TRUE(connections[0][i].starts_with(first[i])) << connections[0][i];
     }
+    // Such a server knows the name utf8 only (utf8mb3 came with MySQL 5.5.3 as well).
+    EXPECT_EQ(connections[0][1], "COM_QUERY SET NAMES utf8");
     for (std::size_t i = 1; i < connections.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(connections[i],
@@ -621,12 +633,7 @@ TEST(SubmitToScriptedServer, TheRsaKeyOfWhoeverAnswersNeverGetsThePassword)
         std::string outcome; // the server's last word on the login
     };
     const std::vector<Case> cases = {
-        {"no TLS, no pinned key", "", false,
-         "ClientError { The server asked for authentication method `caching_sha2_password`, "
-         "which is only allowed over TLS with a verified server (ssl_mode=verify_ca or "
-         "verify_identity) or, without TLS, with the server's public key pinned "
-         "(server_public_key) }",
-         ""},
+        {"no TLS, no pinned key", "", false, k_rsa_refused, ""},
         {"pinned key of another server",
          "server_public_key=" +
              testing::percent_encoded(testing::scripted_setting("other_public_key")),
@@ -683,6 +690,144 @@ TEST(SubmitToScriptedServer, TheRsaKeyOfWhoeverAnswersNeverGetsThePassword)
     }
 }
 
+TEST(SubmitToScriptedServer, ARefusedMethodIsTheServersOwnNameOrNone)
+{
+    // The account name lands in the client's login packet, whose bytes Connector/C's message
+    // showed in place of the name after a switch.
+    const std::vector<std::tuple<std::string, std::string>> cases = {
+        {"unknown_auth", "ClientError { Unknown authentication protocol: `no_such_auth` }"},
+        {"evil_greeting", "ClientError { Unknown authentication protocol: `evilplug` }"},
+        {"evil_switch", k_switch_refused},
+    };
+    for (const std::string user :
+         {"tester", "inventario", "an-account-name-of-forty-characters-0123"}) {
+        for (const auto& [scenario, text] : cases) {
+            SCOPED_TRACE(scenario + " as " + user);
+            const auto result = submit_device_record(sample_record(),
+                                                     scripted_url(scenario, "", user + ":secret@"));
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().display_text(), text);
+        }
+    }
+}
+
+TEST(SubmitToScriptedServer, VerifyCaGivesThePasswordToNoHolderOfATrustedCertificate)
+{
+    // The impostor holds a certificate for "localhost" from a CA that the client trusts.
+    const std::string ca = testing::scripted_setting("tls_ca");
+    std::string trust;
+    if (testing::running_under_wine()) {
+        // Wine's crypt32 cannot use a CA file; the store holds the CA instead.
+        if (!testing::trust_root_certificate(ca)) {
+            GTEST_SKIP() << "the CA cannot be added to the store";
+        }
+    } else {
+        trust = "&ssl_ca=" + ca;
+    }
+    const std::string password = "secret";
+    const std::string port = std::to_string(testing::scripted_port("tls_caching_sha2"));
+    struct Case {
+        std::string name;
+        std::string host;
+        std::string mode;
+        std::string failure; // display text; empty when the login succeeds
+    };
+    const std::vector<Case> cases = {
+        // The certificate is valid but not for the address connected to: any holder of a
+        // certificate from the CA could show it.
+        {"verify_ca", "127.0.0.1", "verify_ca", k_rsa_refused},
+        {"verify_ca, the certificate's own name", "localhost", "verify_ca", k_rsa_refused},
+        // The certificate names the host: the server is the one named, and gets the password.
+        {"verify_identity", "localhost", "verify_identity", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clear_scripted_log();
+        const auto result = submit_device_record(
+            sample_record(), "mysql://tester:" + password + "@" + c.host + ":" + port +
+                                 "/inventario?pool_min=1&ssl_mode=" + c.mode + trust);
+        const auto entries = all_entries(testing::scripted_connections());
+        const bool password_sent = std::find(entries.begin(), entries.end(),
+                                             "RECEIVED " + hex(password + '\0')) != entries.end();
+        if (c.failure.empty()) {
+            EXPECT_TRUE(result.has_value()) << result.error().display_text();
+            EXPECT_TRUE(password_sent);
+            continue;
+        }
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().display_text(), c.failure);
+        EXPECT_FALSE(password_sent);
+        for (const auto& entry : entries) {
+            EXPECT_EQ(entry.find(hex(password)), std::string::npos) << entry;
+        }
+    }
+}
+
+TEST(SubmitToScriptedServer, AHugePacketFailsWithoutBeingHeld)
+{
+    // A normal submission first, so that the peak below includes what one needs.
+    ASSERT_TRUE(submit_device_record(sample_record(), scripted_url("recording", "pool_min=1")));
+    const std::uint64_t normal = testing::peak_resident_bytes();
+    for (const std::string scenario : {"huge_greeting", "huge_reply"}) {
+        SCOPED_TRACE(scenario);
+        const auto result =
+            submit_device_record(sample_record(), scripted_url(scenario, "pool_min=1"));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().display_text(),
+                  "PacketError { Packet is larger than max_allowed_packet }");
+    }
+    // The packets are 300 MiB; the limit lets the client hold 1 MiB of one.
+    const std::uint64_t after = testing::peak_resident_bytes();
+    std::cout << "peak resident memory: " << normal / 1024 << " KiB after a normal submission, "
+              << after / 1024 << " KiB after the huge packets\n";
+    EXPECT_LT(after - normal, 4u * 1024 * 1024);
+}
+
+TEST(SubmitToScriptedServer, TheCallerSetsThePacketLimit)
+{
+    // The server answers the first command with 2 MiB: more than a submission needs, not more
+    // than a caller that reads rows back may allow.
+    auto options = parse_database_url(scripted_url("long_reply", "pool_min=1"));
+    ASSERT_TRUE(options.has_value()) << options.error();
+    for (const std::size_t limit : {k_submission_max_allowed_packet, std::size_t{4} << 20}) {
+        SCOPED_TRACE(limit);
+        options->max_allowed_packet = limit;
+        bool old_server = false;
+        const auto connection = open_connection(*options, old_server);
+        ASSERT_TRUE(connection.has_value()) << connection.error().display_text();
+        const bool answered = mysql_ping(connection->get()) == 0;
+        EXPECT_EQ(answered, limit > k_submission_max_allowed_packet);
+        if (!answered) {
+            EXPECT_EQ(connection_error(connection->get(), *options).display_text(),
+                      "PacketError { Packet is larger than max_allowed_packet }");
+        }
+    }
+}
+
+TEST(SubmitToScriptedServer, TheWholeLoginHasTwiceTheReadTimeout)
+{
+    // Each read of these logins is well within read_timeout; the whole would take 20 s, or never
+    // end.
+    for (const std::string scenario : {"trickle_greeting", "endless_switch"}) {
+        SCOPED_TRACE(scenario);
+        testing::clear_scripted_log();
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = submit_device_record(
+            sample_record(), scripted_url(scenario, "pool_min=1&read_timeout=1"));
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().display_text(),
+                  "IoError { the login took longer than 2 s (2 times read_timeout) }");
+        EXPECT_LT(took, std::chrono::seconds{5});
+    }
+    const auto entries = all_entries(testing::scripted_connections());
+    const auto switches = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
+        return e.starts_with("SWITCHES ");
+    });
+    ASSERT_NE(switches, entries.end());
+    std::cout << "endless_switch: " << *switches << " answered within the login's limit\n";
+}
+
 // Copies of the planted library in the working directory, a PATH folder, the plugin folder and
 // one to load on purpose; the working directory and the variables are restored at the end.
 class PlantedLibraries {
@@ -722,8 +867,7 @@ TEST(SubmitToScriptedServer, NoLibraryIsLoadedForAMethodThatTheServerNames)
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"evil_greeting", "ClientError { Unknown authentication protocol: `evilplug` }"},
         // Connector/C keeps no trace of the name that a switch asked for.
-        {"evil_switch",
-         "ClientError { The server asked for an authentication method that is not allowed }"},
+        {"evil_switch", k_switch_refused},
     };
     for (const auto& [scenario, text] : cases) {
         SCOPED_TRACE(scenario);

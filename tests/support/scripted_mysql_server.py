@@ -25,8 +25,9 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
     recording                accepts any login with mysql_native_password and answers the
                              commands that a client sends for a prepared INSERT
     old_server               "recording" as MySQL 5.1.73 would do it: a greeting of that version
-                             without CLIENT_PLUGIN_AUTH and the capabilities above 16 bits, and
-                             "Unknown command" for COM_RESET_CONNECTION
+                             without CLIENT_PLUGIN_AUTH and the capabilities above 16 bits,
+                             "Unknown command" for COM_RESET_CONNECTION, and "Unknown character
+                             set" for SET NAMES utf8mb3 or utf8mb4, names that it does not know
     commit_refused           "recording" with autocommit off: a statement executed leaves a
                              transaction open (SERVER_STATUS_IN_TRANS), and COMMIT is refused
     rsa_key_request          a greeting with caching_sha2_password, then "perform full
@@ -36,16 +37,29 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              refused
     evil_greeting            the greeting names "evilplug", a method no client has
     evil_switch              an AuthSwitchRequest names "evilplug"
+    tls_caching_sha2         offers TLS with a certificate for "localhost" from its own CA
+                             (tls_ca in scripted.env) and greets with caching_sha2_password; inside
+                             TLS it asks for full authentication and logs in whoever answers
+    huge_greeting            a greeting 300 MiB long, sent as the client reads it
+    huge_reply               "recording" whose first reply after the login is 300 MiB long
+    long_reply               "recording" whose first reply after the login is an OK packet 2 MiB
+                             long
+    trickle_greeting         sends a greeting one byte every 0.2 seconds
+    endless_switch           answers every login packet with another AuthSwitchRequest to
+                             mysql_native_password, as long as the client answers
 
-"recording", "old_server", "commit_refused", "rsa_key_request", "evil_greeting" and
-"evil_switch" write one file per connection into log_dir, named by the accept number with six
+"recording", "old_server", "commit_refused", "huge_reply", "long_reply", "rsa_key_request",
+"evil_greeting",
+"evil_switch", "tls_caching_sha2" and "endless_switch" write one file per connection into log_dir, named by the accept number with six
 digits (000001.log, ...), created before the greeting goes out. Each line is one entry:
 "LOGIN user=... database=... charset=..." for the handshake response, then one line per command
 ("COM_PING", "COM_QUERY <text>", "COM_STMT_PREPARE <text>", "COM_STMT_EXECUTE <parameters>",
 "COM_STMT_CLOSE", "COM_RESET_CONNECTION", "COM_CHANGE_USER user=... charset=...", "COM_QUIT",
 ...), and "END" once the connection has
-ended. The last three write "HANDSHAKE user=... plugin=... auth=<hex>" for the
-handshake response and "RECEIVED <hex>" for each later packet of the login; "rsa_key_request" also
+ended. The last four write "HANDSHAKE user=... plugin=... auth=<hex>" for the
+handshake response and "RECEIVED <hex>" for each later packet of the login; "endless_switch" writes
+"SWITCHES <n>", the number of switches that the client answered, when the client goes;
+"rsa_key_request" also
 "KEY_REQUEST" when asked for its key and "DECRYPTED <password>" or "NOT DECRYPTED" for the
 client's answer. Backslash, line feed, carriage return and tab are written as \\\\, \\n, \\r and \\t. A test
 clears the log by deleting the *.log files; numbering goes on where it was.
@@ -56,6 +70,7 @@ The server also stops when the process that ran "start" (CTest) has ended.
 import os
 import signal
 import socket
+import ssl
 import struct
 import subprocess
 import sys
@@ -80,9 +95,19 @@ SCENARIOS = [
     "rsa_key_request",
     "evil_greeting",
     "evil_switch",
+    "tls_caching_sha2",
+    "huge_greeting",
+    "huge_reply",
+    "long_reply",
+    "trickle_greeting",
+    "endless_switch",
 ]
-RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused"}
-LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch"}
+RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply", "long_reply"}
+LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch",
+                                "tls_caching_sha2", "endless_switch"}
+# What "huge_greeting" and "huge_reply" send: far more than a client should ever hold.
+HUGE_PACKET_BYTES = 300 * 1024 * 1024
+MAX_PACKET_CHUNK = 0xFFFFFF
 
 # Clears the screen, homes the cursor, starts a line of its own with a fake thanks, then DEL, a
 # CSI in its C1 form (U+009B) and a lone C1 byte that is no UTF-8.
@@ -95,6 +120,7 @@ CLIENT_FOUND_ROWS = 0x2
 CLIENT_LONG_FLAG = 0x4
 CLIENT_CONNECT_WITH_DB = 0x8
 CLIENT_PROTOCOL_41 = 0x200
+CLIENT_SSL = 0x800
 CLIENT_TRANSACTIONS = 0x2000
 CLIENT_SECURE_CONNECTION = 0x8000
 CLIENT_MULTI_STATEMENTS = 0x10000
@@ -175,6 +201,21 @@ class Connection:
     def send(self, payload):
         self.sock.sendall(struct.pack("<I", len(payload))[:3] + bytes([self.seq]) + payload)
         self.seq = (self.seq + 1) & 0xFF
+
+    def send_huge(self, first_byte, size=HUGE_PACKET_BYTES):
+        """One packet of the size, its first byte given and zeros after, in the protocol's
+        chunks, sent as the peer reads."""
+        chunk = bytes([first_byte]) + b"\x00" * (MAX_PACKET_CHUNK - 1)
+        left = size
+        while left >= 0:
+            length = min(left, MAX_PACKET_CHUNK)
+            header = struct.pack("<I", length)[:3] + bytes([self.seq])
+            self.sock.sendall(header + chunk[:length])
+            self.seq = (self.seq + 1) & 0xFF
+            chunk = b"\x00" * MAX_PACKET_CHUNK
+            left -= length
+            if length < MAX_PACKET_CHUNK:
+                break
 
     def ok(self):
         self.send(b"\x00\x00\x00" + struct.pack("<HH", self.status, 0))
@@ -391,6 +432,47 @@ def describe_change_user(data):
     return "user=%s charset=%d" % (text(user), charset)
 
 
+def serve_tls_caching_sha2(conn, directory):
+    conn.send(greeting(capabilities=SERVER_CAPABILITIES | CLIENT_SSL,
+                       plugin=b"caching_sha2_password"))
+    request = conn.read_packet()
+    if len(request) != 32 or not struct.unpack_from("<I", request, 0)[0] & CLIENT_SSL:
+        log_handshake(conn, request)
+        conn.error(1045, b"28000", b"Access denied by the scripted server")
+        return
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(directory, "tls_server.pem"),
+                            os.path.join(directory, "tls_server_key.pem"))
+    conn.sock = context.wrap_socket(conn.sock, server_side=True)
+    log_handshake(conn, conn.read_packet())
+    conn.send(b"\x01\x04")  # perform full authentication: inside TLS, the password itself
+    read_logged(conn)
+    conn.ok()
+    serve_commands(conn)
+
+
+def serve_endless_switch(conn):
+    conn.send(greeting())
+    conn.read_packet()
+    switches = 0
+    try:
+        while True:
+            auth_switch(conn, b"mysql_native_password", new_scramble() + b"\x00")
+            conn.read_packet()
+            switches += 1
+    finally:
+        conn.record("SWITCHES %d" % switches)
+
+
+def serve_trickle_greeting(conn):
+    packet = greeting()
+    for byte in struct.pack("<I", len(packet))[:3] + b"\x00" + packet:
+        conn.sock.sendall(bytes([byte]))
+        time.sleep(0.2)
+    conn.read_packet()
+    conn.error(1045, b"28000", b"Access denied by the scripted server")
+
+
 def serve_recording(conn, scenario):
     old = scenario == "old_server"
     if scenario == "commit_refused":
@@ -402,6 +484,14 @@ def serve_recording(conn, scenario):
         conn.send(b"\xfe" + b"mysql_native_password\x00" + os.urandom(20).replace(b"\x00", b"\x01") + b"\x00")
         conn.read_packet()
     conn.ok()
+    if scenario == "huge_reply":
+        conn.read_packet()
+        conn.send_huge(0x00)
+        return
+    if scenario == "long_reply":
+        # No rows, no id, status and warnings 0, then an empty info text and zeros.
+        conn.read_packet()
+        conn.send_huge(0x00, 2 * 1024 * 1024)
     serve_commands(conn, scenario)
 
 
@@ -442,6 +532,8 @@ def serve_commands(conn, scenario=""):
             conn.eof()
         elif command == 0x1F and scenario == "old_server":
             conn.error(1047, b"08S01", b"Unknown command")
+        elif command == 0x03 and scenario == "old_server" and unknown_to_old_server(data[1:]):
+            conn.error(1115, b"42000", b"Unknown character set: '" + data[1:].split()[-1] + b"'")
         elif command == 0x17 and scenario == "commit_refused":
             conn.status |= SERVER_STATUS_IN_TRANS
             conn.ok()
@@ -456,6 +548,12 @@ def serve_commands(conn, scenario=""):
             conn.error(1047, b"08S01", b"Unknown command")
 
 
+def unknown_to_old_server(query):
+    """Whether a statement names a character set that MySQL 5.1 does not know."""
+    words = query.lower().split()
+    return len(words) == 3 and words[:2] == [b"set", b"names"] and words[2] in (b"utf8mb3", b"utf8mb4")
+
+
 def auth_switch(conn, plugin, data):
     conn.send(b"\xfe" + plugin + b"\x00" + data)
 
@@ -467,6 +565,19 @@ def serve_scenario(scenario, conn, directory):
     if scenario == "rsa_key_request":
         serve_rsa_key_request(conn, directory)
         return
+    if scenario == "tls_caching_sha2":
+        serve_tls_caching_sha2(conn, directory)
+        return
+    if scenario == "huge_greeting":
+        conn.send_huge(0x0A)
+        return
+    if scenario == "trickle_greeting":
+        serve_trickle_greeting(conn)
+        return
+    if scenario == "endless_switch":
+        serve_endless_switch(conn)
+        return
+
     if scenario in ("evil_greeting", "evil_switch"):
         conn.send(greeting(plugin=b"evilplug" if scenario == "evil_greeting" else b"mysql_native_password"))
         log_handshake(conn, conn.read_packet())
@@ -548,7 +659,7 @@ class Server:
         try:
             with sock:
                 serve_scenario(scenario, Connection(sock, log), self.directory)
-        except (Disconnected, OSError, ValueError, IndexError, struct.error):
+        except (Disconnected, OSError, ValueError, IndexError, struct.error, ssl.SSLError):
             pass
         finally:
             if log is not None:
@@ -566,6 +677,8 @@ class Server:
             # The RSA key of "rsa_key_request", and one that it does not hold.
             out.write("rsa_public_key=%s\n" % os.path.join(self.directory, "rsa_public.pem"))
             out.write("other_public_key=%s\n" % os.path.join(self.directory, "other_public.pem"))
+            # The CA of the certificate that "tls_caching_sha2" shows.
+            out.write("tls_ca=%s\n" % os.path.join(self.directory, "tls_ca.pem"))
         os.replace(env + ".tmp", env)
         # Goes when the test run that started it goes, should its cleanup test never run.
         while alive(parent):
@@ -612,6 +725,22 @@ def stop(directory):
             os.remove(name)
 
 
+def make_certificate(directory):
+    """A throwaway CA (tls_ca.pem) and a certificate from it for "localhost" (tls_server.pem)."""
+    def run(*arguments):
+        subprocess.run(["openssl", *arguments], check=True, capture_output=True, cwd=directory)
+
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+        "/CN=inventario scripted server CA", "-keyout", "tls_ca_key.pem", "-out", "tls_ca.pem")
+    run("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout",
+        "tls_server_key.pem", "-out", "tls_server.csr")
+    with open(os.path.join(directory, "tls_server.ext"), "w", encoding="utf-8") as f:
+        f.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
+                "extendedKeyUsage=serverAuth\n")
+    run("x509", "-req", "-in", "tls_server.csr", "-CA", "tls_ca.pem", "-CAkey", "tls_ca_key.pem",
+        "-CAcreateserial", "-days", "2", "-extfile", "tls_server.ext", "-out", "tls_server.pem")
+
+
 def start(directory):
     stop(directory)
     log_dir = os.path.join(directory, "log")
@@ -626,6 +755,7 @@ def start(directory):
                         "rsa_keygen_bits:2048", "-out", key], check=True, capture_output=True)
         subprocess.run(["openssl", "pkey", "-in", key, "-pubout", "-out",
                         os.path.join(directory, public)], check=True, capture_output=True)
+    make_certificate(directory)
     with open(os.path.join(directory, "scripted.err"), "w") as err:
         # Closed streams: CTest waits until the streams of the setup test are closed.
         process = subprocess.Popen(

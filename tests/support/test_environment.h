@@ -3,6 +3,7 @@
 // and messages. Expected values come from here, not from the code under test.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -90,6 +91,9 @@ bool running_under_wine();
 
 // Whether processes have POSIX settings: signal dispositions, resource limits, core files.
 bool posix_processes();
+
+// The most memory that this process has held resident so far, in bytes.
+std::uint64_t peak_resident_bytes();
 
 // The operating system's error code of a refused TCP connection.
 int connection_refused_code();

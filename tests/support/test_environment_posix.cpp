@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include <sys/resource.h>
+
 #include "test_environment.h"
 
 extern char** environ;
@@ -47,6 +49,13 @@ bool running_under_wine()
 bool posix_processes()
 {
     return true;
+}
+
+std::uint64_t peak_resident_bytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024; // KiB on Linux
 }
 
 int connection_refused_code()

@@ -1,6 +1,9 @@
 #include <windows.h>
 #include <winsock2.h>
 
+// After windows.h, whose types it uses.
+#include <psapi.h>
+
 #include <cstdlib>
 
 #include "base/text.h"
@@ -60,6 +63,14 @@ const std::string_view k_cpu_name_command_line = "\"wmic\" cpu get name";
 char path_separator()
 {
     return ';';
+}
+
+std::uint64_t peak_resident_bytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PeakWorkingSetSize;
 }
 
 bool running_under_wine()
