@@ -124,7 +124,9 @@
           if (clase) tr.className = clase;
         }
         for (const columna of columnas) {
-          tr.appendChild(celda(columna.valor(fila), columna.clase ? columna.clase(fila) : undefined));
+          const td = celda(columna.valor(fila), columna.clase ? columna.clase(fila) : undefined);
+          if (columna.numerica) td.classList.add("numero");
+          tr.appendChild(td);
         }
         fragmento.appendChild(tr);
       }
@@ -266,7 +268,10 @@
     pendiente = 0;
     const palabras = plano(buscar.value).split(/\s+/).filter((p) => p !== "");
     tablaEquipos.filtrar((_, i) => palabras.every((p) => textoBusqueda(i).includes(p)));
+    // Which search the table now shows, for whoever waits for it (the browser test).
+    document.getElementById("conteo-equipos").dataset.busqueda = buscar.value;
   }
+  document.getElementById("conteo-equipos").dataset.busqueda = "";
   // Typing fast into a big fleet filters once the typing pauses, not at every key.
   buscar.addEventListener("input", () => {
     if (pendiente) clearTimeout(pendiente);
