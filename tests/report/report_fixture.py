@@ -136,10 +136,14 @@ UNITS = {"B": 0, "KB": 1, "MB": 2, "GB": 3, "TB": 4, "PB": 5}
 
 
 def capacity_bytes(text):
-    """The byte count of a figure like "16 GB" as the program writes it, None for other text."""
+    """The byte count of a figure like "16 GB" as the program writes it (the smallest count that
+    it writes so), None for other text."""
     number, _, unit = text.partition(" ")
     if unit not in UNITS or not number.lstrip("-").isdigit() or number.startswith("+"):
         return None
+    if int(number) == 1 and UNITS[unit] > 0:
+        # The program writes 1024 bytes as "1024 B": "1 KB" is the first count above that.
+        return 1025 * 1024 ** (UNITS[unit] - 1)
     return int(number) * 1024 ** UNITS[unit]
 
 

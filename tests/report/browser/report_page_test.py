@@ -1,7 +1,7 @@
 """The report page in a real browser: loads the fleet of report_fixture into a database of the test
 server, runs inventario-informe on it, and has page_check.js look at the page in Debian's chromium.
 
-    report_page_test.py --program PATH [--work DIR] [--screenshot PNG]
+    report_page_test.py --program PATH [--node PATH] [--work DIR] [--screenshot PNG]
 
 The server is the one that the test run started (INVENTARIO_TEST_SERVER names its server.env).
 """
@@ -93,6 +93,7 @@ def main(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--work", default=".")
+    parser.add_argument("--node", default="node")
     parser.add_argument("--screenshot")
     parser.add_argument("--database", default="informe_navegador")
     arguments = parser.parse_args(argv)
@@ -112,7 +113,7 @@ def main(argv):
         expected = expectations(fleet, server, arguments.database)
 
     environment = dict(os.environ, INVENTARIO_INFORME_DATABASE_URL=url)
-    result = subprocess.run([arguments.program, str(page)], cwd=work, env=environment,
+    result = subprocess.run([str(Path(arguments.program).resolve()), str(page)], cwd=work, env=environment,
                             stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
     if result.returncode != 0 or not page.is_file():
         print("inventario-informe failed with status {}:\n{}".format(
@@ -124,7 +125,7 @@ def main(argv):
 
     expected_path = work / "expected.json"
     expected_path.write_text(json.dumps(expected, ensure_ascii=False), encoding="utf-8")
-    command = ["node", str(HERE / "page_check.js"), str(page), str(expected_path)]
+    command = [arguments.node, str(HERE / "page_check.js"), str(page), str(expected_path)]
     if arguments.screenshot:
         command.append(str(Path(arguments.screenshot).resolve()))
     return subprocess.run(command, timeout=600).returncode
