@@ -8,31 +8,40 @@
 -- case aside, as Windows compares computer names). Runs are ordered by created_at, then id.
 
 -- One row per machine: its latest run, the number of its runs and the dates of its first and
--- latest run.
+-- latest run. The window functions run over the narrow columns only and the latest rows are
+-- fetched by id: sorting whole rows of TEXT columns would cost several times as much.
 CREATE OR REPLACE VIEW devices_latest AS
-SELECT id, computersystem_name, computersystem_manufacturer, computersystem_model, cpu_name,
-       total_memory, memories_sizes, total_disk, sizes_string, computersystem_username,
-       user_name, computersystem_systemtype, runs, first_run_at, created_at AS last_run_at
+SELECT devices.id, devices.computersystem_name, devices.computersystem_manufacturer,
+       devices.computersystem_model, devices.cpu_name, devices.total_memory,
+       devices.memories_sizes, devices.total_disk, devices.sizes_string,
+       devices.computersystem_username, devices.user_name, devices.computersystem_systemtype,
+       numbered.runs, numbered.first_run_at, devices.created_at AS last_run_at
 FROM (
-  SELECT devices.*,
-         ROW_NUMBER() OVER (PARTITION BY computersystem_name
-                            ORDER BY created_at DESC, id DESC) AS run_from_end,
-         COUNT(*) OVER (PARTITION BY computersystem_name) AS runs,
-         MIN(created_at) OVER (PARTITION BY computersystem_name) AS first_run_at
+  SELECT id,
+         ROW_NUMBER() OVER newest_first AS run_from_end,
+         COUNT(*) OVER whole_machine AS runs,
+         MIN(created_at) OVER whole_machine AS first_run_at
   FROM devices
+  -- One order for all three, so that the server sorts once.
+  WINDOW newest_first AS (PARTITION BY computersystem_name ORDER BY created_at DESC, id DESC),
+         whole_machine AS (newest_first ROWS BETWEEN UNBOUNDED PRECEDING
+                                        AND UNBOUNDED FOLLOWING)
 ) AS numbered
-WHERE run_from_end = 1;
+JOIN devices ON devices.id = numbered.id
+WHERE numbered.run_from_end = 1;
 
 -- One row per run and field whose value differs from the previous run of the same machine, for
 -- the fields total_memory, total_disk, cpu_name and computersystem_model: the old and new value
 -- and the dates of both runs. Values are compared byte for byte, so "16 GB" to "16 gb" counts.
+-- STRAIGHT_JOIN keeps the joins in the order written: each pair of runs, its two rows by id, then
+-- the four fields, rather than every pair once per field.
 CREATE OR REPLACE VIEW devices_changes AS
 SELECT runs.id, runs.computersystem_name, fields.field,
        CASE fields.field
-         WHEN 'total_memory' THEN runs.previous_total_memory
-         WHEN 'total_disk' THEN runs.previous_total_disk
-         WHEN 'cpu_name' THEN runs.previous_cpu_name
-         ELSE runs.previous_computersystem_model
+         WHEN 'total_memory' THEN previous.total_memory
+         WHEN 'total_disk' THEN previous.total_disk
+         WHEN 'cpu_name' THEN previous.cpu_name
+         ELSE previous.computersystem_model
        END AS old_value,
        CASE fields.field
          WHEN 'total_memory' THEN runs.total_memory
@@ -40,28 +49,22 @@ SELECT runs.id, runs.computersystem_name, fields.field,
          WHEN 'cpu_name' THEN runs.cpu_name
          ELSE runs.computersystem_model
        END AS new_value,
-       runs.previous_created_at AS old_created_at, runs.created_at AS new_created_at
+       previous.created_at AS old_created_at, runs.created_at AS new_created_at
 FROM (
-  SELECT id, computersystem_name, created_at, total_memory, total_disk, cpu_name,
-         computersystem_model,
-         LAG(created_at) OVER by_machine AS previous_created_at,
-         LAG(total_memory) OVER by_machine AS previous_total_memory,
-         LAG(total_disk) OVER by_machine AS previous_total_disk,
-         LAG(cpu_name) OVER by_machine AS previous_cpu_name,
-         LAG(computersystem_model) OVER by_machine AS previous_computersystem_model
+  SELECT id, LAG(id) OVER (PARTITION BY computersystem_name ORDER BY created_at, id) AS previous_id
   FROM devices
-  WINDOW by_machine AS (PARTITION BY computersystem_name ORDER BY created_at, id)
-) AS runs
-JOIN (SELECT 'total_memory' AS field UNION ALL SELECT 'total_disk'
+) AS pairs
+STRAIGHT_JOIN devices AS runs ON runs.id = pairs.id
+STRAIGHT_JOIN devices AS previous ON previous.id = pairs.previous_id
+STRAIGHT_JOIN (SELECT 'total_memory' AS field UNION ALL SELECT 'total_disk'
       UNION ALL SELECT 'cpu_name' UNION ALL SELECT 'computersystem_model') AS fields
   ON CASE fields.field
        WHEN 'total_memory'
-         THEN CAST(runs.total_memory AS BINARY) <> CAST(runs.previous_total_memory AS BINARY)
+         THEN CAST(runs.total_memory AS BINARY) <> CAST(previous.total_memory AS BINARY)
        WHEN 'total_disk'
-         THEN CAST(runs.total_disk AS BINARY) <> CAST(runs.previous_total_disk AS BINARY)
+         THEN CAST(runs.total_disk AS BINARY) <> CAST(previous.total_disk AS BINARY)
        WHEN 'cpu_name'
-         THEN CAST(runs.cpu_name AS BINARY) <> CAST(runs.previous_cpu_name AS BINARY)
+         THEN CAST(runs.cpu_name AS BINARY) <> CAST(previous.cpu_name AS BINARY)
        ELSE CAST(runs.computersystem_model AS BINARY)
-              <> CAST(runs.previous_computersystem_model AS BINARY)
-     END
-WHERE runs.previous_created_at IS NOT NULL;
+              <> CAST(previous.computersystem_model AS BINARY)
+     END;
