@@ -326,6 +326,55 @@ class ReportTest(unittest.TestCase):
         report = self.run_report("no-folder", ["falta/inventario.html"])
         self.assert_failed(report, 1, "Error al escribir el informe: falta/inventario.html: ")
 
+    # --- Progress ---
+
+    def test_a_counter_on_a_console_and_nothing_elsewhere(self):
+        if ARGS.wine:
+            self.skipTest("a pseudo-terminal is no Windows console under Wine")
+        name = "informe_contador"
+        rows = 6500
+        generated = ("INSERT INTO devices (cpu_name, memories_sizes, total_memory, sizes_string, "
+                     "total_disk, computersystem_model, computersystem_name, "
+                     "computersystem_username, computersystem_manufacturer, "
+                     "computersystem_systemtype, user_name) SELECT 'cpu', '8 GB', '8 GB', "
+                     "'1 TB', '1 TB', 'modelo', CONCAT('PC-', seq), 'u', 'f', 't', 'p' "
+                     "FROM seq_1_to_{};".format(rows),)
+        url = make_report_database(self.server, name, fleet_sql=generated)
+        try:
+            folder = self.folder("counter")
+            import pty
+            controller, terminal = pty.openpty()
+            env = {k: v for k, v in os.environ.items() if not k.startswith("INVENTARIO_")}
+            env["INVENTARIO_INFORME_DATABASE_URL"] = url
+            process = subprocess.Popen([ARGS.program], cwd=folder, env=env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       stderr=terminal)
+            os.close(terminal)
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(controller, 65536)
+                except OSError:  # the terminal's other end closed
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            os.close(controller)
+            self.assertEqual(process.wait(timeout=120), 0, shown)
+            self.assertEqual(process.stdout.read(), b"")
+            process.stdout.close()
+            counts = [int(n) for n in re.findall(rb"\rLeyendo el inventario: ([0-9]+) filas",
+                                                 shown)]
+            self.assertEqual(counts, list(range(5000, rows + 1, 1000)), shown)
+            # The line is blanked at the end, so that the prompt comes back on a clean line.
+            self.assertTrue(shown.endswith(b"\r" + b" " * len("Leyendo el inventario: 6000 filas")
+                                           + b"\r"), shown[-80:])
+            # Not a console: the same run writes nothing on standard error.
+            report = run_program(ARGS.program, self.folder("counter-pipe"), [], url=url)
+            self.assertEqual((report.status, report.stderr), (0, ""))
+        finally:
+            run_admin_sql(self.server, "DROP DATABASE IF EXISTS `{}`;".format(name))
+
     # --- The Windows executable ---
 
     def test_the_same_page_as_the_linux_program(self):
