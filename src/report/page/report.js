@@ -253,15 +253,26 @@
     ],
   });
 
-  // The search text of each machine: every column shown, without case or accents.
-  let textosBusqueda = null;
-  function textoBusqueda(i) {
-    if (textosBusqueda === null) {
-      textosBusqueda = equipos.map((e) =>
-        plano([e[E.nombre], e[E.fabricante], e[E.modelo], e[E.cpu], e[E.memoria], e[E.disco], e[E.usuario], e[E.persona], e[E.ultima], String(e[E.ejecuciones])].join("\u0001")));
+  // The search text of each machine: every column shown, without case or accents. Made in slices
+  // once the page is drawn, so that the first search in a big fleet need not wait for all of it.
+  const textosBusqueda = new Array(equipos.length);
+  let preparados = 0;
+  function preparar(hasta) {
+    for (; preparados < hasta; preparados++) {
+      const e = equipos[preparados];
+      textosBusqueda[preparados] = plano([e[E.nombre], e[E.fabricante], e[E.modelo], e[E.cpu], e[E.memoria], e[E.disco],
+        e[E.usuario], e[E.persona], e[E.ultima], String(e[E.ejecuciones])].join("\u0001"));
     }
+  }
+  function textoBusqueda(i) {
+    if (i >= preparados) preparar(equipos.length);
     return textosBusqueda[i];
   }
+  function prepararPorPartes() {
+    preparar(Math.min(equipos.length, preparados + 5000));
+    if (preparados < equipos.length) setTimeout(prepararPorPartes, 0);
+  }
+  setTimeout(prepararPorPartes, 0);
   const buscar = document.getElementById("buscar");
   let pendiente = 0;
   function aplicarBusqueda() {
@@ -439,18 +450,35 @@
       figure.appendChild(el("p", "nota", "Sin datos."));
       return;
     }
+    // Weeks without runs drawn as empty columns, so that the axis is time; unless the dates span
+    // so long that the columns would be too thin to see.
+    const DIA = 86400000;
+    const inicio = Date.parse(semanas[0][0] + "T00:00:00Z");
+    const fin = Date.parse(semanas[semanas.length - 1][0] + "T00:00:00Z");
+    let columnas = semanas;
+    if (Number.isFinite(inicio) && Number.isFinite(fin) && (fin - inicio) / (7 * DIA) < 1500) {
+      const cuentas = new Map(semanas);
+      const todas = [];
+      for (let dia = inicio; dia <= fin; dia += 7 * DIA) {
+        const semana = new Date(dia).toISOString().slice(0, 10);
+        todas.push([semana, cuentas.get(semana) || 0]);
+      }
+      // Only if every week of the data is one of them (each a Monday, as they should be).
+      if (todas.filter((s) => cuentas.has(s[0])).length === semanas.length) columnas = todas;
+    }
     const ancho = 760;
     const alto = 180;
     const margen = 48;
     const abajo = 24;
     const maximo = Math.max(1, ...semanas.map((s) => s[1]));
-    const paso = (ancho - margen) / semanas.length;
+    const paso = (ancho - margen) / columnas.length;
     const dibujo = svg("svg", { viewBox: "0 0 " + ancho + " " + (alto + abajo), width: ancho, height: alto + abajo, role: "img" });
     dibujo.appendChild(svg("title", {}, "Ejecuciones por semana"));
     dibujo.appendChild(svg("line", { x1: margen, y1: alto, x2: ancho, y2: alto, class: "eje" }));
     dibujo.appendChild(svg("text", { x: margen - 6, y: 12, "text-anchor": "end", class: "cifra" }, numero.format(maximo)));
     dibujo.appendChild(svg("text", { x: margen - 6, y: alto, "text-anchor": "end", class: "cifra" }, "0"));
-    semanas.forEach((s, i) => {
+    columnas.forEach((s, i) => {
+      if (s[1] === 0) return;
       const h = ((alto - 8) * s[1]) / maximo;
       const rect = svg("rect", { x: margen + i * paso + paso * 0.1, y: alto - h, width: Math.max(1, paso * 0.8), height: h, class: "barra" });
       rect.appendChild(svg("title", {}, "Semana del " + s[0] + ": " + numero.format(s[1]) + " ejecuciones"));

@@ -5,10 +5,9 @@
 "use strict";
 
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
 const { pathToFileURL } = require("url");
-const puppeteer = require("puppeteer-core");
+const { withChromium } = require("./chromium");
 
 const [pagePath, expectedPath, screenshotPath] = process.argv.slice(2);
 const expected = JSON.parse(fs.readFileSync(expectedPath, "utf8"));
@@ -25,24 +24,6 @@ function same(actual, wanted, what) {
   return check(a === w, what + ": got " + a + ", want " + w);
 }
 
-// Chromium as this machine allows it: the network is closed, so nothing of Google's runs; the
-// sandbox needs a user namespace that root does not get here.
-async function launch(profile) {
-  const args = [
-    "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--user-data-dir=" + profile,
-  ];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return puppeteer.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: args,
-    timeout: 120000,
-    protocolTimeout: 180000,
-  });
-}
-
 const UNITS = { B: 0, KB: 1, MB: 2, GB: 3, TB: 4, PB: 5 };
 // The byte count of a figure like "16 GB", null for other text (as the page must read it).
 function bytesOf(text) {
@@ -55,9 +36,7 @@ function number(text) {
 }
 
 async function main() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "inventario-chromium."));
-  const browser = await launch(profile);
-  try {
+  await withChromium(async (browser) => {
     const page = await browser.newPage();
     await page.setViewport({ width: 1400, height: 1000 });
     const pageUrl = pathToFileURL(path.resolve(pagePath)).href;
@@ -251,10 +230,7 @@ async function main() {
       await page.screenshot({ path: screenshotPath, fullPage: false });
     }
     console.log("page interactive after " + interactiveMs + " ms");
-  } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
-  }
+  });
 }
 
 main().then(() => {
