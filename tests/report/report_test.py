@@ -329,9 +329,7 @@ class ReportTest(unittest.TestCase):
     # --- Progress ---
 
     def test_a_counter_on_a_console_and_nothing_elsewhere(self):
-        if ARGS.wine:
-            self.skipTest("a pseudo-terminal is no Windows console under Wine")
-        name = "informe_contador"
+        name = "informe_contador_" + ("wine" if ARGS.wine else "linux")
         rows = 6500
         generated = ("INSERT INTO devices (cpu_name, memories_sizes, total_memory, sizes_string, "
                      "total_disk, computersystem_model, computersystem_name, "
@@ -346,7 +344,10 @@ class ReportTest(unittest.TestCase):
             controller, terminal = pty.openpty()
             env = {k: v for k, v in os.environ.items() if not k.startswith("INVENTARIO_")}
             env["INVENTARIO_INFORME_DATABASE_URL"] = url
-            process = subprocess.Popen([ARGS.program], cwd=folder, env=env,
+            if ARGS.wine:
+                env.setdefault("WINEDEBUG", "-all")
+            command = ["wine", ARGS.program] if ARGS.wine else [ARGS.program]
+            process = subprocess.Popen(command, cwd=folder, env=env,
                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                        stderr=terminal)
             os.close(terminal)
@@ -365,12 +366,22 @@ class ReportTest(unittest.TestCase):
             process.stdout.close()
             counts = [int(n) for n in re.findall(rb"\rLeyendo el inventario: ([0-9]+) filas",
                                                  shown)]
-            self.assertEqual(counts, list(range(5000, rows + 1, 1000)), shown)
-            # The line is blanked at the end, so that the prompt comes back on a clean line.
-            self.assertTrue(shown.endswith(b"\r" + b" " * len("Leyendo el inventario: 6000 filas")
-                                           + b"\r"), shown[-80:])
+            if ARGS.wine:
+                # Wine's console draws its screen onto the terminal now and then, not each
+                # write: some counts, in order, and the line blanked at the end.
+                self.assertTrue(counts, shown)
+                self.assertEqual(counts, sorted(counts))
+                self.assertTrue(set(counts) <= set(range(5000, rows + 1, 1000)), counts)
+                self.assertNotIn(b"filas", shown.rsplit(b"Leyendo", 1)[1].split(b"\r", 1)[1],
+                                 shown[-200:])
+            else:
+                self.assertEqual(counts, list(range(5000, rows + 1, 1000)), shown)
+                # The line is blanked at the end, so that the prompt comes back on a clean line.
+                last = b"Leyendo el inventario: 6000 filas"
+                self.assertTrue(shown.endswith(b"\r" + b" " * len(last) + b"\r"), shown[-80:])
             # Not a console: the same run writes nothing on standard error.
-            report = run_program(ARGS.program, self.folder("counter-pipe"), [], url=url)
+            report = run_program(ARGS.program, self.folder("counter-pipe"), [], url=url,
+                                 wine=ARGS.wine)
             self.assertEqual((report.status, report.stderr), (0, ""))
         finally:
             run_admin_sql(self.server, "DROP DATABASE IF EXISTS `{}`;".format(name))
