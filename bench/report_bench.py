@@ -71,7 +71,8 @@ def generate_sql(machines, runs):
               "WHEN m.seq % 100 = 1 THEN '16 GB' "
               "ELSE ELT(1 + (m.seq * 7) % 10, {memory}) END").format(
                   half=runs // 2, memory=MEMORY)
-    disk = ("CASE WHEN m.seq % 150 = 2 AND r.seq > {third} THEN '953 GB' "
+    # One in 150 gets a bigger disk after its first third of runs.
+    disk = ("CASE WHEN m.seq % 150 = 2 AND r.seq > {third} THEN '2 TB' "
             "ELSE ELT(1 + (m.seq * 3) % 9, {disks}) END").format(third=runs // 3, disks=DISKS)
     model = "ELT(1 + (m.seq % 6) * 5 + (m.seq DIV 6) % 5, {models})".format(models=MODELS)
     person = ("CONCAT(ELT(1 + m.seq % 20, {first}), ' ', ELT(1 + (m.seq DIV 20) % 20, {last}), ' ', "

@@ -15,14 +15,16 @@
     total_memory: "Memoria", total_disk: "Disco", cpu_name: "CPU", computersystem_model: "Modelo",
   };
 
-  const equipos = datos.equipos;
-  const cambios = datos.cambios;
-  const semanas = datos.semanas;
-  const diasSinReportar = datos.diasSinReportar;
-
   const collator = new Intl.Collator("es", { sensitivity: "base", numeric: true });
   const numero = new Intl.NumberFormat("es-ES");
   const decimal = new Intl.NumberFormat("es-ES", { maximumFractionDigits: 1 });
+
+  const equipos = datos.equipos;
+  // Newest change first, whatever order the data came in.
+  const cambios = datos.cambios.slice().sort((a, b) =>
+    (a[C.fechaDespues] < b[C.fechaDespues] ? 1 : a[C.fechaDespues] > b[C.fechaDespues] ? -1 : 0) || collator.compare(a[0], b[0]));
+  const semanas = datos.semanas;
+  const diasSinReportar = datos.diasSinReportar;
 
   const UNIDADES = ["B", "KB", "MB", "GB", "TB", "PB", "EB"];
   // A byte count in the units the program writes (powers of 1024), with one decimal.

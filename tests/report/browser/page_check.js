@@ -171,6 +171,8 @@ async function main() {
     await rowsPerPage("tabla-cambios", 1000);
     const changes = await rows("tabla-cambios");
     same(changes.length, expected.changes.length, "rows of the changes table");
+    const when = changes.map((r) => r[6]);
+    same(when, [...when].sort().reverse(), "changes newest first");
     for (const change of expected.changes) {
       const row = changes.find((r) => r[0] === change.machine && r[1] === change.field && r[2] === change.before && r[3] === change.after);
       check(row, "the change " + JSON.stringify(change) + " is in the table");
