@@ -134,7 +134,7 @@
       }
       if (hasta === desde) {
         const tr = el("tr", "sin-filas");
-        const td = el("td", null, opciones.vacio);
+        const td = el("td", null, opciones.filas.length === 0 && opciones.sinDatos ? opciones.sinDatos : opciones.vacio);
         td.colSpan = columnas.length;
         tr.appendChild(td);
         fragmento.appendChild(tr);
@@ -241,6 +241,7 @@
     conteo: "conteo-equipos",
     filas: equipos,
     vacio: "Ningún equipo coincide con la búsqueda.",
+    sinDatos: "La tabla devices no tiene ninguna fila todavía.",
     columnas: [
       { titulo: "Equipo", valor: (e) => e[E.nombre] },
       { titulo: "Fabricante", valor: (e) => e[E.fabricante] },
