@@ -244,6 +244,23 @@ class ReportTest(unittest.TestCase):
                 self.assertEqual(report.status, 0, report.stderr)
                 self.assertEqual(report.files(), ["salida.html"])
 
+    def test_an_empty_table_gives_an_empty_page(self):
+        name = "informe_vacio_" + ("wine" if ARGS.wine else "linux")
+        url = make_report_database(self.server, name, fleet_sql=())
+        try:
+            report = self.run_report("empty", ["--csv", "e.csv", "--stale-days", "0"], url=url)
+            self.assertEqual(report.status, 0, report.stderr)
+            data = page_data((report.folder / "inventario.html").read_text(encoding="utf-8"))
+            self.assertEqual(data["resumen"], {"equipos": 0, "ejecuciones": 0, "personas": 0,
+                                               "primera": None, "ultima": None})
+            self.assertEqual((data["equipos"], data["cambios"], data["semanas"]), ([], [], []))
+            self.assertEqual(data["diasSinReportar"], 0)
+            rows = list(csv.reader(io.StringIO((report.folder / "e.csv").read_text(
+                encoding="utf-8-sig"), newline=""), delimiter=";"))
+            self.assertEqual(rows, [CSV_HEADING])
+        finally:
+            run_admin_sql(self.server, "DROP DATABASE IF EXISTS `{}`;".format(name))
+
     # --- The command line ---
 
     def test_help_in_spanish(self):
