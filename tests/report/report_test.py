@@ -299,8 +299,9 @@ class ReportTest(unittest.TestCase):
         # SELECT on the whole database: without it the server says "denied", not "missing".
         user = "informe_bare_" + ("w" if ARGS.wine else "l")
         run_admin_sql(server, "DROP USER IF EXISTS '{0}'@'%'; CREATE USER '{0}'@'%' IDENTIFIED BY "
-                      "'{1}'; GRANT SELECT ON `{2}`.* TO '{0}'@'%';".format(
-                          user, secret, bare))
+                      "'{1}'; GRANT SELECT ON `{2}`.* TO '{0}'@'%'; DROP DATABASE IF EXISTS `{2}_"
+                      "vacia`; CREATE DATABASE `{2}_vacia`; GRANT SELECT ON `{2}_vacia`.* TO "
+                      "'{0}'@'%';".format(user, secret, bare))
         try:
             cases = [
                 ("no-url", None, "Error en la configuración: database_url is not configured"),
@@ -314,6 +315,9 @@ class ReportTest(unittest.TestCase):
                  "Acceso denegado por la base de datos: "),
                 ("no-views", server.url(user=user, password=secret).replace(
                     "/" + server.database, "/" + bare),
+                 "Falta la base de datos, la tabla devices o una de sus vistas"),
+                ("no-table", server.url(user=user, password=secret).replace(
+                    "/" + server.database, "/" + bare + "_vacia"),
                  "Falta la base de datos, la tabla devices o una de sus vistas"),
                 ("no-database", self.url.rsplit("/", 1)[0] + "/no_existe",
                  "Acceso denegado por la base de datos: "),
@@ -337,7 +341,7 @@ class ReportTest(unittest.TestCase):
                                                 report.stderr), repr(report.stderr))
         finally:
             run_admin_sql(server, "DROP USER IF EXISTS '{0}'@'%'; DROP DATABASE IF EXISTS "
-                          "`{1}`;".format(user, bare))
+                          "`{1}`; DROP DATABASE IF EXISTS `{1}_vacia`;".format(user, bare))
 
     def test_an_output_folder_that_does_not_exist(self):
         report = self.run_report("no-folder", ["falta/inventario.html"])
