@@ -142,8 +142,11 @@ def bench_fleet(args, server, machines, runs, work):
     with open(fd, "w") as out:
         out.write("[client]\nuser={}\npassword={}\n".format(user, password))
     env = {"PATH": os.environ.get("PATH", "/usr/bin"), "LANG": "C.UTF-8",
+           # The server sorts a view before it sends the first row: on a loaded machine that
+           # may take longer than the default minute.
            "INVENTARIO_INFORME_DATABASE_URL": database_url(user, password, server.host,
-                                                            server.port, name)}
+                                                            server.port, name,
+                                                            query="read_timeout=600")}
     page, listing = work / "inventario.html", work / "latest.tsv"
     client = ["/usr/bin/mariadb", "--defaults-file=" + str(options), "--protocol=TCP",
               "--host=" + server.host, "--port={}".format(server.port), "--batch",
