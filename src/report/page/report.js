@@ -11,9 +11,9 @@
   };
   // Columns of a change in datos.cambios.
   const C = { nombre: 0, campo: 1, antes: 2, despues: 3, antesBytes: 4, despuesBytes: 5, fechaAntes: 6, fechaDespues: 7 };
-  const CAMPOS = {
-    total_memory: "Memoria", total_disk: "Disco", cpu_name: "CPU", computersystem_model: "Modelo",
-  };
+  const CAMPOS = new Map([
+    ["total_memory", "Memoria"], ["total_disk", "Disco"], ["cpu_name", "CPU"], ["computersystem_model", "Modelo"],
+  ]);
 
   const collator = new Intl.Collator("es", { sensitivity: "base", numeric: true });
   const numero = new Intl.NumberFormat("es-ES");
@@ -313,7 +313,7 @@
     claseFila: (c) => (esBaja(c) ? "baja" : undefined),
     columnas: [
       { titulo: "Equipo", valor: (c) => c[C.nombre] },
-      { titulo: "Qué cambió", valor: (c) => CAMPOS[c[C.campo]] || c[C.campo] },
+      { titulo: "Qué cambió", valor: (c) => CAMPOS.get(c[C.campo]) || c[C.campo] },
       { titulo: "Antes", valor: (c) => c[C.antes], clave: (c) => c[C.antesBytes] },
       { titulo: "Después", valor: (c) => c[C.despues], clave: (c) => c[C.despuesBytes] },
       { titulo: "Variación", valor: variacion, clave: (c) => (c[C.antesBytes] === null || c[C.despuesBytes] === null ? null : c[C.despuesBytes] - c[C.antesBytes]), numerica: true },
