@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -202,6 +203,8 @@ class ReportTest(unittest.TestCase):
                 self.assertIn(value, names)
                 row = next(r for r in data["equipos"] if r[0] == value)
                 self.assertEqual({row[i] for i in (1, 2, 3, 4, 6, 8, 9)}, {value})
+        password = urllib.parse.unquote(urllib.parse.urlsplit(self.url).password)
+        self.assertNotIn(password, page)
         # The only script tags of the page are its own: no value opened or closed one.
         self.assertEqual(page.count("<script"), 2)
         self.assertEqual(page.count("</script"), 2)
