@@ -21,8 +21,10 @@ namespace {
 // The moment of the report, the same for every query of the snapshot.
 constexpr std::string_view k_set_moment = "SET @inventario_informe_ahora = NOW()";
 
+// People are the distinct names as typed, byte for byte; the digest keeps the server's distinct
+// set of short fixed keys in memory rather than of TEXT values on disk.
 constexpr std::string_view k_totals_query =
-    "SELECT @inventario_informe_ahora, COUNT(*), COUNT(DISTINCT NULLIF(user_name, '')), "
+    "SELECT @inventario_informe_ahora, COUNT(*), COUNT(DISTINCT MD5(NULLIF(user_name, ''))), "
     "MIN(created_at), MAX(created_at) FROM devices";
 
 constexpr std::string_view k_machines_query =
