@@ -6,6 +6,10 @@
 -- by the administrator with a password of their own in place of <password>:
 --   CREATE USER 'inventario'@'%' IDENTIFIED BY '<password>';
 --   GRANT INSERT ON inventario.devices TO 'inventario'@'%';
+--
+-- The views that inventario-informe and the administrators' own tools read come next, from
+-- sql/views.sql (MariaDB 10.2 or MySQL 8.0 and later). A table made by an earlier version of
+-- this file gains what it lacks from sql/upgrade.sql, which changes no row.
 
 CREATE TABLE devices (
   id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT,
@@ -21,5 +25,8 @@ CREATE TABLE devices (
   computersystem_systemtype TEXT NOT NULL,
   user_name TEXT NOT NULL,
   created_at DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
-  PRIMARY KEY (id)
+  PRIMARY KEY (id),
+  -- The latest run of each machine and the runs of one machine in order. 191 characters of
+  -- utf8mb4 fit the 767-byte key of older InnoDB row formats.
+  KEY devices_by_name (computersystem_name(191), id)
 ) ENGINE = InnoDB DEFAULT CHARSET = utf8mb4 COLLATE = utf8mb4_unicode_ci;

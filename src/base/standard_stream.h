@@ -20,6 +20,9 @@ public:
     // descriptor fails with EBADF.
     std::expected<void, Failure> write(std::string_view bytes);
 
+    // Whether the stream is a console (a terminal), where text may be rewritten in place.
+    bool is_console() const;
+
 private:
     StandardStream stream_;
     std::u16string wide_; // the conversion for a console, reused from write to write

@@ -23,4 +23,9 @@ std::expected<void, Failure> StandardStreamWriter::write(std::string_view bytes)
     return {};
 }
 
+bool StandardStreamWriter::is_console() const
+{
+    return ::isatty(stream_ == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
 } // namespace inventario

@@ -39,4 +39,12 @@ std::expected<void, Failure> StandardStreamWriter::write(std::string_view bytes)
     return {};
 }
 
+bool StandardStreamWriter::is_console() const
+{
+    const HANDLE handle =
+        GetStdHandle(stream_ == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
 } // namespace inventario

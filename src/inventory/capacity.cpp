@@ -52,6 +52,37 @@ std::string format_capacity(std::int64_t bytes)
     return figure;
 }
 
+std::optional<std::int64_t> capacity_bytes(std::string_view figure)
+{
+    const std::size_t space = figure.find(' ');
+    if (space == std::string_view::npos || space == 0 || figure[0] == '+') {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> number = parse_whole_number(figure.substr(0, space));
+    std::size_t unit = 0;
+    while (unit < capacity_units.size() && figure.substr(space + 1) != capacity_units[unit]) {
+        ++unit;
+    }
+    if (!number || unit == capacity_units.size() || (*number < 0 && unit > 0)) {
+        return std::nullopt;
+    }
+    // format_capacity moves to the next unit only above 1024 of the smaller one, so "1 MB" is
+    // at least 1025 KB.
+    std::int64_t base = 1;
+    std::int64_t count = *number;
+    if (count == 1 && unit > 0) {
+        count = 1025;
+        --unit;
+    }
+    for (std::size_t i = 0; i < unit; ++i) {
+        base *= 1024;
+    }
+    if (count > std::numeric_limits<std::int64_t>::max() / base) {
+        return std::nullopt;
+    }
+    return count * base;
+}
+
 std::expected<CapacitySummary, Stop> summarize_capacities(const ValueLines& lines, LineWriter& out)
 {
     CapacitySummary summary;

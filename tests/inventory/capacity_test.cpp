@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace inventario {
@@ -48,6 +49,73 @@ TEST(FormatCapacity, PicksTheUnitByStrictlyGreaterThan1024AndDropsRemainders)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(format_capacity(c.bytes), c.figure);
+    }
+}
+
+TEST(CapacityBytes, ReadsTheFiguresOfFormatCapacityBackAndNothingElse)
+{
+    const struct {
+        std::string_view figure;
+        std::optional<std::int64_t> bytes;
+    } cases[] = {
+        {"0 B", 0},
+        {"1024 B", 1024},
+        {"-5 B", -5},
+        {"1 KB", 1025}, // 1024 bytes are "1024 B"
+        {"2 KB", 2048},
+        {"1 MB", 1049600},
+        {"1024 KB", 1048576},
+        {"16 GB", 17179869184},
+        {"465 GB", 499289948160},
+        {"1 TB", 1100585369600},
+        {"8191 PB", 9222246136947933184},
+        {"2000 MB", 2097152000}, // never written, still a figure
+        {"0 KB", 0},
+        {"8192 PB", std::nullopt}, // past the 64-bit range
+        {"-1 KB", std::nullopt},
+        {"+5 B", std::nullopt},
+        {"16 gb", std::nullopt},
+        {"16GB", std::nullopt},
+        {"16  GB", std::nullopt},
+        {" 16 GB", std::nullopt},
+        {"16 GB ", std::nullopt},
+        {"1.5 GB", std::nullopt},
+        {"16 GiB", std::nullopt},
+        {"GB", std::nullopt},
+        {"", std::nullopt},
+        {"desconocido", std::nullopt},
+        {"8 GB, 8 GB", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.figure);
+        EXPECT_EQ(capacity_bytes(c.figure), c.bytes);
+    }
+}
+
+TEST(CapacityBytes, RoundTripsWithFormatCapacity)
+{
+    // Around each unit boundary and at the ends of the range: the figure read back is the
+    // smallest count with that figure, and it formats as the same figure.
+    std::vector<std::int64_t> counts{0, 1, k_max, -1, -1024, k_min};
+    for (std::int64_t unit = 1; unit <= (std::int64_t{1} << 50); unit *= 1024) {
+        for (const std::int64_t offset : {-1, 0, 1}) {
+            for (const std::int64_t factor : {1, 2, 1023, 1024, 1025, 8191}) {
+                if (factor <= k_max / unit) {
+                    counts.push_back(factor * unit + offset);
+                }
+            }
+        }
+    }
+    for (const std::int64_t count : counts) {
+        SCOPED_TRACE(count);
+        const std::string figure = format_capacity(count);
+        const std::optional<std::int64_t> back = capacity_bytes(figure);
+        ASSERT_TRUE(back.has_value()) << figure;
+        EXPECT_LE(*back, count);
+        EXPECT_EQ(format_capacity(*back), figure);
+        if (*back > k_min) {
+            EXPECT_NE(format_capacity(*back - 1), figure);
+        }
     }
 }
 

@@ -27,8 +27,9 @@ ARGS = None
 
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 PASSWORD = "clave de \"prueba\" $HOME 'ñ' \\ fin"
-ARCHIVE_FILES = {"inventario.exe", "wmic.exe", "inventario.ini.example", "LEEME.txt",
-                 "sql/schema.sql"}
+EXECUTABLES = ("inventario.exe", "wmic.exe", "inventario-informe.exe")
+ARCHIVE_FILES = {*EXECUTABLES, "inventario.ini.example", "LEEME.txt", "sql/schema.sql",
+                 "sql/views.sql", "sql/upgrade.sql"}
 
 
 # Windows 10 and 11's KnownDLLs (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\
@@ -140,6 +141,8 @@ class Resources(unittest.TestCase):
         cases = [
             (ARGS.inventario, "Inventario de equipos", "inventario", ARGS.company),
             (ARGS.wmic, "Proveedor compatible con wmic de inventario", "wmic", ARGS.company),
+            (ARGS.informe, "Informe del inventario de equipos", "inventario-informe",
+             ARGS.company),
             # Built with quotes, a backslash and letters outside ASCII in both texts.
             (ARGS.probe, ARGS.probe_description, "resource_probe", ARGS.probe_company),
         ]
@@ -164,7 +167,7 @@ class Resources(unittest.TestCase):
                 self.assertEqual(fields.get("string.CompanyName"), company)
 
     def test_manifest_of_each_executable(self):
-        for exe in (ARGS.inventario, ARGS.wmic):
+        for exe in (ARGS.inventario, ARGS.wmic, ARGS.informe):
             with self.subTest(exe=os.path.basename(exe)):
                 status, fields, manifest = read_resources(exe)
                 self.assertEqual(status, 0, fields)
@@ -182,13 +185,15 @@ class Resources(unittest.TestCase):
         stage_install(prefix)
         size = os.path.getsize(os.path.join(prefix, "inventario.exe"))
         print("installed inventario.exe: %d bytes" % size)
+        print("installed inventario-informe.exe: %d bytes"
+              % os.path.getsize(os.path.join(prefix, "inventario-informe.exe")))
         self.assertLessEqual(size, 2 * 1024 * 1024)
         # Only DLLs of Windows itself, no compiler runtime, no Connector/C DLL; and none that the
         # loader could take from the executable's folder: what is imported before main() runs is a
         # KnownDLL, the rest is delay-loaded, after main() has limited the search to the system
         # folder (windows_delay_load.cmake; the tests/e2e test with planted stand-ins shows it).
         delay_loaded = {name.lower() + ".dll" for name in ARGS.delay_loaded.split(";")}
-        for name in ("inventario.exe", "wmic.exe"):
+        for name in EXECUTABLES:
             with self.subTest(name):
                 path = os.path.join(prefix, name)
                 imports, delayed = pe_imports(path)
@@ -324,8 +329,7 @@ class Sign(unittest.TestCase):
         cls.windows = os.path.join(cls.dist, "windows")
         shutil.rmtree(cls.work, ignore_errors=True)
         stage_install(cls.windows)
-        cls.unsigned = {name: read(os.path.join(cls.windows, name))
-                        for name in ("inventario.exe", "wmic.exe")}
+        cls.unsigned = {name: read(os.path.join(cls.windows, name)) for name in EXECUTABLES}
         certificates = os.path.join(cls.work, "certificates")
         cls.tsa_config = make_certificates(certificates)
         cls.pfx = os.path.join(certificates, "signer.pfx")
@@ -356,7 +360,7 @@ class Sign(unittest.TestCase):
         for name, content in self.unsigned.items():
             self.assertEqual(read(os.path.join(self.windows, name)), content, name)
         self.assertEqual(sorted(os.listdir(self.windows)),
-                         ["inventario.exe", "inventario.ini.example", "wmic.exe"])
+                         sorted([*EXECUTABLES, "inventario.ini.example"]))
 
     def test_signing(self):
         # Ordered steps on the same two files: failures first, then signatures that verify.
@@ -416,7 +420,7 @@ class Sign(unittest.TestCase):
                 print(name, "signature:", [line.strip() for line in report.splitlines()
                                            if "verification:" in line])
         self.assertEqual(sorted(os.listdir(self.windows)),
-                         ["inventario.exe", "inventario.ini.example", "wmic.exe"])
+                         sorted([*EXECUTABLES, "inventario.ini.example"]))
 
         with self.subTest("the password was on no command line"):
             arguments = read(self.argv_log).decode().splitlines()
@@ -467,7 +471,7 @@ class Package(unittest.TestCase):
                  for folder, _, files in os.walk(unpacked) for name in files}
         self.assertEqual(found, ARCHIVE_FILES)
 
-        for name in ("inventario.exe", "wmic.exe"):
+        for name in EXECUTABLES:
             with self.subTest(name):
                 exe = os.path.join(unpacked, name)
                 self.assertEqual(read(exe), read(os.path.join(self.windows, name)))
@@ -481,6 +485,8 @@ class Package(unittest.TestCase):
         sources = {
             "inventario.ini.example": os.path.join(ARGS.source, "inventario.ini.example"),
             "sql/schema.sql": os.path.join(ARGS.source, "sql", "schema.sql"),
+            "sql/views.sql": os.path.join(ARGS.source, "sql", "views.sql"),
+            "sql/upgrade.sql": os.path.join(ARGS.source, "sql", "upgrade.sql"),
             "LEEME.txt": os.path.join(ARGS.source, "packaging", "LEEME.txt"),
         }
         for name, source in sources.items():
@@ -514,8 +520,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("part", choices=["resources", "sign", "package"])
     for option in ("version", "company", "version-info", "source", "build", "work", "inventario",
-                   "wmic", "probe", "probe-description", "probe-company", "objdump", "cmake",
-                   "delay-loaded"):
+                   "wmic", "informe", "probe", "probe-description", "probe-company", "objdump",
+                   "cmake", "delay-loaded"):
         parser.add_argument("--" + option, default="")
     ARGS = parser.parse_args()
     ARGS.work = os.path.abspath(ARGS.work)

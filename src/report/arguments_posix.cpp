@@ -1,0 +1,14 @@
+#include "report/arguments.h"
+
+namespace inventario {
+
+std::vector<std::string> program_arguments(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    return arguments;
+}
+
+} // namespace inventario

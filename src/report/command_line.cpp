@@ -1,0 +1,105 @@
+#include "report/command_line.h"
+
+#include "base/whole_number.h"
+
+namespace inventario {
+
+const std::string_view k_report_usage =
+    "Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] [SALIDA]\n"
+    "\n"
+    "Lee el inventario de la base de datos y escribe una página HTML que se abre sin conexión\n"
+    "en cualquier navegador: los equipos, sus cambios y los que dejaron de reportar.\n"
+    "\n"
+    "  SALIDA           el archivo de la página (por omisión inventario.html en la carpeta\n"
+    "                   actual)\n"
+    "  --stale-days N   días sin ejecuciones tras los que un equipo cuenta como sin reportar\n"
+    "                   (por omisión 90)\n"
+    "  --csv ARCHIVO    escribe además la tabla de equipos en ARCHIVO, en CSV (UTF-8, separado\n"
+    "                   por punto y coma, como lo abre Excel)\n"
+    "  --help           muestra esta ayuda\n"
+    "\n"
+    "La conexión es database_url en inventario-informe.ini, en la carpeta del programa, o la\n"
+    "variable de entorno INVENTARIO_INFORME_DATABASE_URL, que tiene prioridad. Basta una cuenta\n"
+    "con permiso SELECT sobre devices, devices_latest y devices_changes.\n";
+
+namespace {
+
+std::filesystem::path path_of(std::string_view utf8)
+{
+    return std::filesystem::path{std::u8string{utf8.begin(), utf8.end()}};
+}
+
+std::string bad(std::string_view reason)
+{
+    std::string line{reason};
+    line += " (inventario-informe --help muestra el uso)";
+    return line;
+}
+
+} // namespace
+
+std::expected<ReportRequest, std::string>
+parse_report_arguments(std::span<const std::string> arguments)
+{
+    ReportRequest request;
+    bool options_ended = false;
+    std::optional<std::filesystem::path> output;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (!options_ended && argument == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (options_ended || !argument.starts_with("-") || argument == "-") {
+            if (output) {
+                return std::unexpected(bad("sobra el argumento " + std::string{argument} +
+                                           ": se escribe una sola página"));
+            }
+            if (argument.empty()) {
+                return std::unexpected(bad("el nombre de la página está vacío"));
+            }
+            output = path_of(argument);
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            request.help = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        if (name != "--stale-days" && name != "--csv") {
+            return std::unexpected(bad("opción desconocida: " + std::string{name}));
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return std::unexpected(bad("falta el valor de " + std::string{name}));
+        }
+        if (name == "--csv") {
+            if (value.empty()) {
+                return std::unexpected(bad("el nombre del archivo de --csv está vacío"));
+            }
+            request.csv = path_of(value);
+            continue;
+        }
+        const std::optional<std::int64_t> days = parse_whole_number(value);
+        if (!days || *days < 0 || *days > k_max_stale_days || value.starts_with("+")) {
+            return std::unexpected(bad("--stale-days necesita un número entero de días entre 0 y " +
+                                       std::to_string(k_max_stale_days) + ", no " +
+                                       std::string{value}));
+        }
+        request.stale_days = *days;
+    }
+    if (output) {
+        request.output = *output;
+    }
+    if (request.csv && request.csv->lexically_normal() == request.output.lexically_normal()) {
+        return std::unexpected(bad("el CSV y la página no pueden ser el mismo archivo"));
+    }
+    return request;
+}
+
+} // namespace inventario

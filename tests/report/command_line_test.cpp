@@ -1,0 +1,81 @@
+#include "report/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace inventario {
+namespace {
+
+TEST(ReportArguments, ReadsTheOptionsInAnyOrderAndForm)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::int64_t stale_days;
+        std::string output;
+        std::optional<std::string> csv;
+        bool help;
+    } cases[] = {
+        {{}, 90, "inventario.html", std::nullopt, false},
+        {{"salida.html"}, 90, "salida.html", std::nullopt, false},
+        {{"--stale-days", "30"}, 30, "inventario.html", std::nullopt, false},
+        {{"--stale-days=0"}, 0, "inventario.html", std::nullopt, false},
+        {{"--stale-days", "36500"}, 36500, "inventario.html", std::nullopt, false},
+        {{"--csv", "equipos.csv", "p.html"}, 90, "p.html", "equipos.csv", false},
+        {{"p.html", "--csv=e.csv", "--stale-days", "7"}, 7, "p.html", "e.csv", false},
+        {{"--", "--raro.html"}, 90, "--raro.html", std::nullopt, false},
+        {{"-"}, 90, "-", std::nullopt, false},
+        {{"--help"}, 90, "inventario.html", std::nullopt, true},
+        {{"-h", "x.html"}, 90, "x.html", std::nullopt, true},
+        {{"informe año.html"}, 90, "informe año.html", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const auto request = parse_report_arguments(c.arguments);
+        ASSERT_TRUE(request.has_value()) << request.error();
+        EXPECT_EQ(request->stale_days, c.stale_days);
+        EXPECT_EQ(request->output.u8string(), std::u8string(c.output.begin(), c.output.end()));
+        ASSERT_EQ(request->csv.has_value(), c.csv.has_value());
+        if (c.csv) {
+            EXPECT_EQ(request->csv->u8string(), std::u8string(c.csv->begin(), c.csv->end()));
+        }
+        EXPECT_EQ(request->help, c.help);
+    }
+}
+
+TEST(ReportArguments, RefusesBadArgumentsWithOneLineThatNamesThem)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string_view names;
+    } cases[] = {
+        {{"--stale-days"}, "falta el valor de --stale-days"},
+        {{"--stale-days", "-1"}, "no -1"},
+        {{"--stale-days", "36501"}, "no 36501"},
+        {{"--stale-days", "+5"}, "no +5"},
+        {{"--stale-days", "diez"}, "no diez"},
+        {{"--stale-days="}, "--stale-days necesita"},
+        {{"--csv"}, "falta el valor de --csv"},
+        {{"--csv="}, "--csv"},
+        {{"--formato", "x"}, "opción desconocida: --formato"},
+        {{"--stale-days-x=3"}, "opción desconocida: --stale-days-x"},
+        {{"-x"}, "opción desconocida: -x"},
+        {{"a.html", "b.html"}, "sobra el argumento b.html"},
+        {{""}, "vacío"},
+        {{"--csv", "x.html", "x.html"}, "el mismo archivo"},
+        {{"--csv", "./inventario.html"}, "el mismo archivo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const auto request = parse_report_arguments(c.arguments);
+        ASSERT_FALSE(request.has_value());
+        EXPECT_NE(request.error().find(c.names), std::string::npos) << request.error();
+        EXPECT_EQ(request.error().find('\n'), std::string::npos);
+        EXPECT_TRUE(request.error().ends_with("(inventario-informe --help muestra el uso)"));
+    }
+}
+
+} // namespace
+} // namespace inventario

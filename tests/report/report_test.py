@@ -1,0 +1,457 @@
+#!/usr/bin/env python3
+"""inventario-informe run for real against the test run's MariaDB server: the data of the page and
+the CSV against the fleet of report_fixture.py, the command line, and each failure's one line.
+
+    report_test.py --program PATH [--wine] [--compare-with LINUX_PROGRAM]
+
+With --wine the program is a Windows executable run under Wine; --compare-with runs the Linux
+executable on the same rows too, and the two pages must be the same bytes. The servers come from
+the CTest fixtures: INVENTARIO_TEST_SERVER and INVENTARIO_SCRIPTED_SERVER name their env files.
+"""
+
+import argparse
+import csv
+import datetime
+import io
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from report_fixture import (ACCENTED, DAY, HOSTILE, Fleet, MariadbServer,  # noqa: E402
+                            make_report_database, run_admin_sql)
+
+ARGS = None
+DATA_OPEN = '<script id="datos" type="application/json">'
+UNITS = {"B": 0, "KB": 1, "MB": 2, "GB": 3, "TB": 4, "PB": 5}
+CSV_HEADING = ["Nombre", "Fabricante", "Modelo", "CPU", "Memoria total", "Disco total",
+               "Usuario de Windows", "Nombre de la persona", "Última ejecución", "Ejecuciones",
+               "Primera ejecución", "Días desde la última ejecución"]
+
+
+def figure_bytes(text):
+    """The byte count that the report gives a capacity figure: the smallest that the program
+    writes as that figure ("1 KB" is 1025 bytes, since 1024 bytes are "1024 B")."""
+    number, _, unit = text.partition(" ")
+    if unit not in UNITS or not re.fullmatch(r"-?[0-9]+", number):
+        return None
+    count, power = int(number), UNITS[unit]
+    if count < 0 and power > 0:
+        return None
+    if count == 1 and power > 0:
+        count, power = 1025, power - 1
+    value = count * 1024 ** power
+    return value if abs(value) <= 2 ** 53 else None
+
+
+def page_data(page_text):
+    """The JSON object of a page: the text between the data block's tags, which must hold no
+    "<" at all (every "<" of a value is escaped)."""
+    start = page_text.index(DATA_OPEN) + len(DATA_OPEN)
+    end = page_text.index("</script>", start)
+    block = page_text[start:end]
+    assert "<" not in block, "a raw < in the data block"
+    return json.loads(block)
+
+
+class Report:
+    """One run of the program: exit status, standard output and error, and the folder it wrote
+    into."""
+
+    def __init__(self, folder, result):
+        self.folder = Path(folder)
+        self.status = result.returncode
+        self.stdout = result.stdout.decode("utf-8", "replace")
+        self.stderr = result.stderr.decode("utf-8", "replace")
+
+    def files(self):
+        return sorted(p.name for p in self.folder.iterdir() if p.name != "bin")
+
+
+def run_program(program, folder, arguments, url=None, settings_file=None, wine=False,
+                extra_env=None):
+    """Runs the program in `folder` (its working directory) with the URL in the environment, or
+    from a copy of the program beside `settings_file` text when that is given."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith("INVENTARIO_")}
+    env.update(extra_env or {})
+    if url is not None:
+        env["INVENTARIO_INFORME_DATABASE_URL"] = url
+    if settings_file is not None:
+        bin_folder = Path(folder) / "bin"
+        bin_folder.mkdir(exist_ok=True)
+        copy = bin_folder / Path(program).name
+        shutil.copy2(program, copy)
+        (bin_folder / "inventario-informe.ini").write_bytes(settings_file)
+        program = str(copy)
+    command = ["wine", program] if wine else [program]
+    if wine:
+        env.setdefault("WINEDEBUG", "-all")
+    result = subprocess.run(command + list(arguments), cwd=folder, env=env,
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+    return Report(folder, result)
+
+
+class ReportTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = MariadbServer.from_env(os.environ["INVENTARIO_TEST_SERVER"])
+        cls.database = "informe_" + ("wine" if ARGS.wine else "linux")
+        cls.url = make_report_database(cls.server, cls.database)
+        cls.fleet = Fleet()
+        cls.work = Path(tempfile.mkdtemp(prefix="inventario-informe-test."))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+        run_admin_sql(cls.server, "DROP DATABASE IF EXISTS `{}`;".format(cls.database))
+        cls.server.close()
+
+    def folder(self, name):
+        path = self.work / name
+        path.mkdir()
+        return path
+
+    def run_report(self, name, arguments, **kwargs):
+        kwargs.setdefault("url", self.url)
+        return run_program(ARGS.program, self.folder(name), arguments, wine=ARGS.wine, **kwargs)
+
+    def assert_failed(self, report, status, beginning, files=()):
+        self.assertEqual(report.status, status, report.stderr)
+        lines = report.stderr.splitlines()
+        self.assertEqual(len(lines), 1, report.stderr)
+        self.assertTrue(lines[0].startswith(beginning), lines[0])
+        self.assertEqual(report.files(), sorted(files), "files left behind")
+        self.assertEqual(report.stdout, "")
+
+    # --- The data ---
+
+    def test_page_holds_every_machine_change_and_week_of_the_fleet(self):
+        report = self.run_report("page", ["--stale-days", "90", "--csv", "equipos.csv",
+                                          "inventario.html"])
+        self.assertEqual(report.status, 0, report.stderr)
+        self.assertEqual(report.stderr, "")  # not a console: no progress
+        self.assertEqual(report.files(), ["equipos.csv", "inventario.html"])
+        data = page_data((report.folder / "inventario.html").read_text(encoding="utf-8"))
+        fleet = self.fleet
+
+        self.assertEqual(data["version"], 1)
+        self.assertEqual(data["diasSinReportar"], 90)
+        self.assertRegex(data["generado"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")
+        summary = data["resumen"]
+        self.assertEqual(summary["equipos"], len(fleet.machines()))
+        self.assertEqual(summary["ejecuciones"], len(fleet.runs))
+        self.assertEqual(summary["personas"], len(fleet.people()))
+        self.assertLess(summary["primera"], summary["ultima"])
+
+        machines = data["equipos"]
+        self.assertEqual(len(machines), len(fleet.machines()))
+        by_name = {row[0]: row for row in machines}
+        for run in fleet.machines():
+            with self.subTest(machine=run.name):
+                row = by_name[run.name]
+                self.assertEqual(row[:5] + [row[6], row[8], row[9]],
+                                 [run.name, run.manufacturer, run.model, run.cpu,
+                                  run.total_memory, run.total_disk, run.username, run.person])
+                self.assertEqual(row[5], figure_bytes(run.total_memory))
+                self.assertEqual(row[7], figure_bytes(run.total_disk))
+                self.assertEqual(row[11], len(fleet.runs_of(run.name)))
+                self.assertEqual(row[13], run.age // DAY)
+                self.assertLessEqual(row[12], row[10])
+        # Ordered by name as the server's collation orders them: at least the ordinary fleet.
+        ordinary = [row[0] for row in machines if row[0].startswith("PC-FLOTA-")]
+        self.assertEqual(ordinary, sorted(ordinary))
+        self.assertEqual(by_name["PC-CONTA-01"][5], 8 * 1024 ** 3)
+        self.assertIsNone(by_name["=1+1"][5])  # not a figure: null, never 0
+        stale = sorted((row for row in machines if row[13] > 90), key=lambda row: -row[13])
+        self.assertEqual([row[0] for row in stale], fleet.stale(90))
+
+        expected = sorted((c.machine, c.field, c.before, c.after) for c in fleet.changes())
+        changes = data["cambios"]
+        self.assertEqual(sorted((c[0], c[1], c[2], c[3]) for c in changes), expected)
+        for change in changes:
+            with self.subTest(change=change[:2]):
+                capacity = change[1] in ("total_memory", "total_disk")
+                self.assertEqual(change[4], figure_bytes(change[2]) if capacity else None)
+                self.assertEqual(change[5], figure_bytes(change[3]) if capacity else None)
+                self.assertLess(change[6], change[7])
+        self.assertEqual([c[7] for c in changes], sorted((c[7] for c in changes), reverse=True))
+        drop = [c for c in changes if c[0] == "PC-CONTA-01" and c[1] == "total_memory"]
+        self.assertEqual([c[2:6] for c in drop], [["16 GB", "8 GB", 16 * 1024 ** 3, 8 * 1024 ** 3]])
+
+        weeks = data["semanas"]
+        self.assertEqual(sum(w[1] for w in weeks), len(fleet.runs))
+        self.assertEqual([w[0] for w in weeks], sorted(w[0] for w in weeks))
+        for week, _ in weeks:
+            self.assertEqual(datetime.date.fromisoformat(week).weekday(), 0, week)
+
+    def test_hostile_values_arrive_as_the_same_text(self):
+        report = self.run_report("hostile", [])
+        self.assertEqual(report.status, 0, report.stderr)
+        page = (report.folder / "inventario.html").read_text(encoding="utf-8")
+        data = page_data(page)
+        names = {row[0] for row in data["equipos"]}
+        for value in HOSTILE:
+            with self.subTest(value=value):
+                self.assertIn(value, names)
+                row = next(r for r in data["equipos"] if r[0] == value)
+                self.assertEqual({row[i] for i in (1, 2, 3, 4, 6, 8, 9)}, {value})
+        password = urllib.parse.unquote(urllib.parse.urlsplit(self.url).password)
+        self.assertNotIn(password, page)
+        # The only script tags of the page are its own: no value opened or closed one.
+        self.assertEqual(page.count("<script"), 2)
+        self.assertEqual(page.count("</script"), 2)
+
+    def test_csv_reads_back_with_formulas_disarmed_and_accents_intact(self):
+        report = self.run_report("csv", ["--csv", "equipos.csv", "pagina.html"])
+        self.assertEqual(report.status, 0, report.stderr)
+        raw = (report.folder / "equipos.csv").read_bytes()
+        self.assertTrue(raw.startswith(b"\xef\xbb\xbf"))
+        self.assertTrue(raw.endswith(b"\r\n"))
+        rows = list(csv.reader(io.StringIO(raw.decode("utf-8-sig"), newline=""), delimiter=";"))
+        self.assertEqual(rows[0], CSV_HEADING)
+        self.assertEqual(len(rows) - 1, len(self.fleet.machines()))
+        by_name = {row[0]: row for row in rows[1:]}
+        for value in HOSTILE:
+            with self.subTest(value=value):
+                shown = "'" + value if value[0] in "=+-@\t\r" else value
+                self.assertIn(shown, by_name, sorted(by_name)[:5])
+                self.assertEqual(by_name[shown][1:8], [shown] * 7)
+        self.assertIn("'=1+1", by_name)
+        self.assertNotIn("=1+1", by_name)
+        accented = [row for row in rows[1:] if ACCENTED in row[0]]
+        self.assertEqual([row[0] for row in accented], ["José Núñez Añón"])
+        conta = by_name["PC-CONTA-01"]
+        self.assertEqual(conta[4:8] + [conta[9]],
+                         ["8 GB", "476 GB", "CONTOSO\\jperez", "Juan Pérez", "3"])
+        self.assertRegex(conta[11], r"^[0-9]+$")
+
+    def test_the_settings_file_beside_the_program_and_the_variable_over_it(self):
+        cases = [
+            ("utf8", b"\xef\xbb\xbf# informe\ndatabase_url = " + self.url.encode() + b"\n", None),
+            ("utf16", ("\ufeffdatabase_url = " + self.url + "\r\n").encode("utf-16-le"), None),
+            # The variable wins over a file that names a closed port.
+            ("variable", b"database_url = mysql://nadie:x@127.0.0.1:1/informe\n", self.url),
+        ]
+        for name, settings, url in cases:
+            with self.subTest(case=name):
+                report = self.run_report("settings-" + name, ["salida.html"], url=url,
+                                         settings_file=settings)
+                self.assertEqual(report.status, 0, report.stderr)
+                self.assertEqual(report.files(), ["salida.html"])
+
+    def test_an_empty_table_gives_an_empty_page(self):
+        name = "informe_vacio_" + ("wine" if ARGS.wine else "linux")
+        url = make_report_database(self.server, name, fleet_sql=())
+        try:
+            report = self.run_report("empty", ["--csv", "e.csv", "--stale-days", "0"], url=url)
+            self.assertEqual(report.status, 0, report.stderr)
+            data = page_data((report.folder / "inventario.html").read_text(encoding="utf-8"))
+            self.assertEqual(data["resumen"], {"equipos": 0, "ejecuciones": 0, "personas": 0,
+                                               "primera": None, "ultima": None})
+            self.assertEqual((data["equipos"], data["cambios"], data["semanas"]), ([], [], []))
+            self.assertEqual(data["diasSinReportar"], 0)
+            rows = list(csv.reader(io.StringIO((report.folder / "e.csv").read_text(
+                encoding="utf-8-sig"), newline=""), delimiter=";"))
+            self.assertEqual(rows, [CSV_HEADING])
+        finally:
+            run_admin_sql(self.server, "DROP DATABASE IF EXISTS `{}`;".format(name))
+
+    # --- The command line ---
+
+    def test_help_in_spanish(self):
+        report = self.run_report("help", ["--help"], url=None)
+        self.assertEqual(report.status, 0, report.stderr)
+        self.assertIn("Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] [SALIDA]",
+                      report.stdout)
+        self.assertIn("días", report.stdout)
+        self.assertEqual(report.files(), [])
+
+    def test_a_bad_argument_is_one_line_and_exit_status_2_with_no_file(self):
+        cases = [
+            (["--stale-days"], "falta el valor de --stale-days"),
+            (["--stale-days", "-3"], "--stale-days necesita"),
+            (["--stale-days=muchos", "x.html"], "--stale-days necesita"),
+            (["--csv"], "falta el valor de --csv"),
+            (["--color"], "opción desconocida: --color"),
+            (["a.html", "b.html"], "sobra el argumento b.html"),
+        ]
+        for number, (arguments, text) in enumerate(cases):
+            with self.subTest(arguments=arguments):
+                report = self.run_report("bad-{}".format(number), arguments)
+                self.assert_failed(report, 2, "inventario-informe: ")
+                self.assertIn(text, report.stderr)
+
+    # --- Failures ---
+
+    def test_each_failure_names_what_failed_and_leaves_the_old_page(self):
+        scripted = read_env(os.environ["INVENTARIO_SCRIPTED_SERVER"])
+        server = self.server
+        secret = "clave-secreta-9431"
+        bare = "informe_sin_vistas_" + ("wine" if ARGS.wine else "linux")
+        run_admin_sql(server, "DROP DATABASE IF EXISTS `{0}`; CREATE DATABASE `{0}`;".format(bare))
+        run_admin_sql(server, (Path(__file__).resolve().parents[2] / "sql" /
+                               "schema.sql").read_text(encoding="utf-8"), bare)
+        # SELECT on the whole database: without it the server says "denied", not "missing".
+        user = "informe_bare_" + ("w" if ARGS.wine else "l")
+        run_admin_sql(server, "DROP USER IF EXISTS '{0}'@'%'; CREATE USER '{0}'@'%' IDENTIFIED BY "
+                      "'{1}'; GRANT SELECT ON `{2}`.* TO '{0}'@'%'; DROP DATABASE IF EXISTS `{2}_"
+                      "vacia`; CREATE DATABASE `{2}_vacia`; GRANT SELECT ON `{2}_vacia`.* TO "
+                      "'{0}'@'%';".format(user, secret, bare))
+        try:
+            cases = [
+                ("no-url", None, "Error en la configuración: database_url is not configured"),
+                ("bad-url", "http://host/x", "Error en database_url: "),
+                ("closed-port", "mysql://informe:{}@127.0.0.1:1/x".format(secret),
+                 "Error al conectar con la base de datos: "),
+                ("wrong-password", server.url(user=user, password=secret + "-mal") .replace(
+                    "/" + server.database, "/" + bare),
+                 "Acceso denegado por la base de datos: "),
+                ("no-select-right", server.url(password=server.settings["insert_password"]),
+                 "Acceso denegado por la base de datos: "),
+                ("no-views", server.url(user=user, password=secret).replace(
+                    "/" + server.database, "/" + bare),
+                 "Falta la base de datos, la tabla devices o una de sus vistas"),
+                ("no-table", server.url(user=user, password=secret).replace(
+                    "/" + server.database, "/" + bare + "_vacia"),
+                 "Falta la base de datos, la tabla devices o una de sus vistas"),
+                ("no-database", self.url.rsplit("/", 1)[0] + "/no_existe",
+                 "Acceso denegado por la base de datos: "),
+                ("old-server", "mysql://viejo:{}@127.0.0.1:{}/inventario".format(
+                    secret, scripted["old_server"]),
+                 "El servidor es demasiado antiguo para las vistas del informe, que necesitan "
+                 "MariaDB 10.2 o MySQL 8.0 o posterior: el servidor es 5.1.73"),
+                ("hostile-error", "mysql://x:{}@127.0.0.1:{}/inventario".format(
+                    secret, scripted["hostile_error"]), "Acceso denegado por la base de datos: "),
+            ]
+            for name, url, beginning in cases:
+                with self.subTest(case=name):
+                    folder = self.folder("fail-" + name)
+                    (folder / "inventario.html").write_text("la página de ayer")
+                    report = run_program(ARGS.program, folder, ["--csv", "e.csv"], url=url,
+                                         wine=ARGS.wine)
+                    self.assert_failed(report, 1, beginning, files=["inventario.html"])
+                    self.assertEqual((folder / "inventario.html").read_text(), "la página de ayer")
+                    self.assertNotIn(secret, report.stderr)
+                    self.assertIsNone(re.search(r"[\x00-\x08\x0b-\x1f\x7f\x80-\x9f]",
+                                                report.stderr), repr(report.stderr))
+        finally:
+            run_admin_sql(server, "DROP USER IF EXISTS '{0}'@'%'; DROP DATABASE IF EXISTS "
+                          "`{1}`; DROP DATABASE IF EXISTS `{1}_vacia`;".format(user, bare))
+
+    def test_an_output_folder_that_does_not_exist(self):
+        report = self.run_report("no-folder", ["falta/inventario.html"])
+        self.assert_failed(report, 1, "Error al escribir el informe: falta/inventario.html: ")
+
+    # --- Progress ---
+
+    def test_a_counter_on_a_console_and_nothing_elsewhere(self):
+        name = "informe_contador_" + ("wine" if ARGS.wine else "linux")
+        rows = 6500
+        generated = ("INSERT INTO devices (cpu_name, memories_sizes, total_memory, sizes_string, "
+                     "total_disk, computersystem_model, computersystem_name, "
+                     "computersystem_username, computersystem_manufacturer, "
+                     "computersystem_systemtype, user_name) SELECT 'cpu', '8 GB', '8 GB', "
+                     "'1 TB', '1 TB', 'modelo', CONCAT('PC-', seq), 'u', 'f', 't', 'p' "
+                     "FROM seq_1_to_{};".format(rows),)
+        url = make_report_database(self.server, name, fleet_sql=generated)
+        try:
+            folder = self.folder("counter")
+            import pty
+            controller, terminal = pty.openpty()
+            env = {k: v for k, v in os.environ.items() if not k.startswith("INVENTARIO_")}
+            env["INVENTARIO_INFORME_DATABASE_URL"] = url
+            if ARGS.wine:
+                env.setdefault("WINEDEBUG", "-all")
+            command = ["wine", ARGS.program] if ARGS.wine else [ARGS.program]
+            process = subprocess.Popen(command, cwd=folder, env=env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       stderr=terminal)
+            os.close(terminal)
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(controller, 65536)
+                except OSError:  # the terminal's other end closed
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            os.close(controller)
+            self.assertEqual(process.wait(timeout=120), 0, shown)
+            self.assertEqual(process.stdout.read(), b"")
+            process.stdout.close()
+            counts = [int(n) for n in re.findall(rb"\rLeyendo el inventario: ([0-9]+) filas",
+                                                 shown)]
+            if ARGS.wine:
+                # Wine's console draws its screen onto the terminal now and then, not each
+                # write: some counts, in order, and the line blanked at the end.
+                self.assertTrue(counts, shown)
+                self.assertEqual(counts, sorted(counts))
+                self.assertTrue(set(counts) <= set(range(5000, rows + 1, 1000)), counts)
+                self.assertNotIn(b"filas", shown.rsplit(b"Leyendo", 1)[1].split(b"\r", 1)[1],
+                                 shown[-200:])
+            else:
+                self.assertEqual(counts, list(range(5000, rows + 1, 1000)), shown)
+                # The line is blanked at the end, so that the prompt comes back on a clean line.
+                last = b"Leyendo el inventario: 6000 filas"
+                self.assertTrue(shown.endswith(b"\r" + b" " * len(last) + b"\r"), shown[-80:])
+            # Not a console: the same run writes nothing on standard error.
+            report = run_program(ARGS.program, self.folder("counter-pipe"), [], url=url,
+                                 wine=ARGS.wine)
+            self.assertEqual((report.status, report.stderr), (0, ""))
+        finally:
+            run_admin_sql(self.server, "DROP DATABASE IF EXISTS `{}`;".format(name))
+
+    # --- The Windows executable ---
+
+    def test_the_same_page_as_the_linux_program(self):
+        if not ARGS.compare_with:
+            self.skipTest("only with --compare-with")
+        pages = []
+        for program, wine in ((ARGS.program, ARGS.wine), (ARGS.compare_with, False)):
+            folder = self.folder("same-" + ("wine" if wine else "linux"))
+            report = run_program(program, folder, ["--csv", "e.csv"], url=self.url, wine=wine)
+            self.assertEqual(report.status, 0, report.stderr)
+            page = (folder / "inventario.html").read_bytes()
+            # The moment of each report is its own; the days follow from it and the rows.
+            pages.append((re.sub(rb'"generado":"[^"]*"', b"", page),
+                          (folder / "e.csv").read_bytes(), page_data(page.decode())))
+        (wine_page, wine_csv, wine_data), (linux_page, linux_csv, linux_data) = pages
+        self.assertEqual(wine_data["equipos"], linux_data["equipos"])
+        self.assertEqual(wine_page, linux_page)
+        self.assertEqual(wine_csv, linux_csv)
+
+
+def read_env(path):
+    settings = {}
+    for line in Path(path).read_text(encoding="utf-8").splitlines():
+        key, _, value = line.partition("=")
+        settings[key] = value
+    return settings
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--wine", action="store_true")
+    parser.add_argument("--compare-with")
+    ARGS, rest = parser.parse_known_args()
+    if ARGS.compare_with and not os.path.exists(ARGS.compare_with):
+        print("no Linux program at {} to compare with: build the Linux tree first "
+              "(scripts/build linux)".format(ARGS.compare_with), file=sys.stderr)
+        return 1
+    program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
