@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,9 @@
 #include "base/failure.h"
 
 namespace inventario {
+
+// How much one read of a pipe or a standard stream asks for at most.
+inline constexpr std::size_t k_read_chunk = 64 * 1024;
 
 // The bytes of a file; an os_error failure when it cannot be opened or read.
 std::expected<std::string, Failure> read_whole_file(const std::filesystem::path& path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,11 @@ struct Settings {
 inline constexpr std::string_view k_settings_file_name = "inventario.ini";
 inline constexpr std::string_view k_database_url_variable = "INVENTARIO_DATABASE_URL";
 inline constexpr std::string_view k_support_contact_variable = "INVENTARIO_SUPPORT_CONTACT";
+
+// The variables that carry the settings; wmic is started without them, since the database URL
+// holds the password and whatever answers to the name wmic need not be ours.
+inline constexpr std::array k_settings_variables{k_database_url_variable,
+                                                 k_support_contact_variable};
 
 // The text of a settings file's bytes: UTF-8, or UTF-16 after its byte-order mark (Notepad's
 // "Unicode" and "Unicode big endian"), as UTF-8; invalid_data for bytes that are not text (NUL
