@@ -157,6 +157,14 @@ Connection open_connection()
 
 bool insert(MYSQL* connection, const std::array<std::string, 11>& values)
 {
+    // The program makes the INSERT's session strict first, on the connection that sends it.
+    static constexpr std::string_view k_strict_session =
+        "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), "
+        "'STRICT_ALL_TABLES')";
+    if (mysql_real_query(connection, k_strict_session.data(), k_strict_session.size()) != 0) {
+        std::fprintf(stderr, "floor: sql_mode: %s\n", mysql_error(connection));
+        return false;
+    }
     static constexpr std::string_view k_insert =
         "INSERT INTO devices (cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
         "computersystem_model, computersystem_name, computersystem_username, "

@@ -9,6 +9,9 @@
 
 namespace inventario {
 
+// How much one read of a pipe or a standard stream asks for at most.
+inline constexpr std::size_t k_read_chunk = 64 * 1024;
+
 // The bytes of a file; an os_error failure when it cannot be opened or read.
 std::expected<std::string, Failure> read_whole_file(const std::filesystem::path& path);
 

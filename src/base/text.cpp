@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace inventario {
@@ -138,6 +139,25 @@ bool is_continuation(char byte)
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
+// Calls ill_formed(position, length) for each maximal ill-formed subpart in order, until it returns
+// false; whether it never did.
+template <typename IllFormed> bool for_each_ill_formed(std::string_view bytes, IllFormed ill_formed)
+{
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const Utf8Sequence sequence = next_sequence(bytes, pos);
+        if (!sequence.well_formed && !ill_formed(pos, sequence.length)) {
+            return false;
+        }
+        pos += sequence.length;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string decode_utf8(std::string_view bytes)
@@ -146,20 +166,12 @@ std::string decode_utf8(std::string_view bytes)
     out.reserve(bytes.size());
     // Well-formed runs are copied whole; only the ill-formed subparts are replaced one by one.
     std::size_t run_start = 0;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        const Utf8Sequence sequence = next_sequence(bytes, pos);
-        if (!sequence.well_formed) {
-            out.append(bytes.substr(run_start, pos - run_start));
-            out.append(k_replacement_utf8);
-            run_start = pos + sequence.length;
-        }
-        pos += sequence.length;
-    }
+    for_each_ill_formed(bytes, [&](std::size_t pos, std::size_t length) {
+        out.append(bytes.substr(run_start, pos - run_start));
+        out.append(k_replacement_utf8);
+        run_start = pos + length;
+        return true;
+    });
     out.append(bytes.substr(run_start));
     return out;
 }
@@ -175,19 +187,7 @@ std::string decode_utf16le(std::string_view bytes)
 
 bool is_well_formed_utf8(std::string_view bytes)
 {
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        const Utf8Sequence sequence = next_sequence(bytes, pos);
-        if (!sequence.well_formed) {
-            return false;
-        }
-        pos += sequence.length;
-    }
-    return true;
+    return for_each_ill_formed(bytes, [](std::size_t, std::size_t) { return false; });
 }
 
 bool is_white_space(char32_t c)
@@ -237,6 +237,24 @@ std::string_view trim_white_space(std::string_view text)
         end = lead;
     }
     return text.substr(begin, end - begin);
+}
+
+std::string_view trim_ascii_white_space(std::string_view text)
+{
+    constexpr std::string_view k_space = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(k_space);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(k_space) - first + 1);
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::u16string to_utf16(std::string_view utf8)

@@ -20,6 +20,14 @@ bool is_white_space(char32_t c);
 // The text without White_Space characters at either end; the input must be well-formed UTF-8.
 std::string_view trim_white_space(std::string_view text);
 
+// The text without ASCII white space (space, tab, LF, VT, FF, CR) at either end. For bytes that
+// need not be UTF-8 (kernel files, system messages), where other spaces belong to the value.
+std::string_view trim_ascii_white_space(std::string_view text);
+
+// Whether the texts are equal when ASCII letters are compared without regard to case; every other
+// byte must be the same.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // Conversions for the Windows wide-character APIs; ill-formed input becomes U+FFFD.
 std::u16string to_utf16(std::string_view utf8);
 std::string from_utf16(std::u16string_view utf16);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/files.h"
 
 namespace inventario {
 
@@ -24,9 +25,6 @@ public:
     // capture.
     virtual std::expected<void, Failure> received(std::size_t count) = 0;
 };
-
-// How much one read asks for at most.
-inline constexpr std::size_t k_read_chunk = 64 * 1024;
 
 // Keeps a stream whole, up to a bound; a stream that goes past it fails the capture.
 class BoundedText final : public OutputSink {
@@ -65,21 +63,11 @@ inline constexpr std::size_t k_captured_output_limit = 16 * 1024 * 1024;
 // The failure of a stream that went past its bound.
 Failure output_limit_failure(std::size_t limit);
 
-// The variables that carry this program's settings; wmic is started without them, since the
-// database URL holds the password and whatever answers to the name wmic need not be ours.
-inline constexpr std::array<std::string_view, 2> k_settings_variables{"INVENTARIO_DATABASE_URL",
-                                                                      "INVENTARIO_SUPPORT_CONTACT"};
-
 struct CapturedOutput {
     std::string standard_output;
     std::string standard_error;
     int exit_status = 0;
 };
-
-// The executable that a bare program name starts: the program's own folder first, then the
-// platform's system folders and the absolute PATH entries; never the current directory.
-// not_found if none holds it.
-std::expected<std::filesystem::path, Failure> find_program(std::string_view name);
 
 // Starts the executable with the null device as standard input and this program's environment
 // without the withheld variables (named in any case where the platform ignores case), reads both

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,11 +12,8 @@
 #include <array>
 #include <utility>
 
-#include "base/environment.h"
-#include "base/files.h"
 #include "base/os_error.h"
 #include "base/unique_fd_posix.h"
-#include "inventory/program_lookup.h"
 
 extern char** environ;
 
@@ -199,42 +195,6 @@ std::vector<char*> child_environment(std::span<const std::string_view> withheld)
 }
 
 } // namespace
-
-std::vector<std::filesystem::path> split_search_path(NativeStringView value)
-{
-    std::vector<std::filesystem::path> folders;
-    while (true) {
-        const std::size_t colon = value.find(':');
-        const NativeStringView entry = value.substr(0, colon);
-        // An empty or relative entry would name the current directory or a folder under it, which
-        // the lookup never searches.
-        if (entry.starts_with('/')) {
-            folders.emplace_back(entry);
-        }
-        if (colon == NativeStringView::npos) {
-            return folders;
-        }
-        value.remove_prefix(colon + 1);
-    }
-}
-
-std::vector<std::filesystem::path> program_search_folders()
-{
-    std::expected<std::filesystem::path, Failure> places[] = {own_executable_folder()};
-    return search_folders(places, native_environment_variable("PATH").value_or(""));
-}
-
-std::filesystem::path program_file_name(std::string_view name)
-{
-    return name;
-}
-
-bool is_runnable_file(const std::filesystem::path& file)
-{
-    struct stat info;
-    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(file.c_str(), X_OK) == 0;
-}
 
 std::expected<int, Failure> run_child(const std::filesystem::path& executable,
                                       std::string_view name,

@@ -1,6 +1,6 @@
 #include "inventory/program_lookup.h"
 
-#include "inventory/process.h"
+#include <utility>
 
 namespace inventario {
 

@@ -8,9 +8,14 @@
 
 #include "base/failure.h"
 
-// The parts of find_program, apart so that tests can give their own folders.
 namespace inventario {
 
+// The executable that a bare program name starts: the program's own folder first, then the
+// platform's system folders and the absolute PATH entries; never the current directory.
+// not_found if none holds it.
+std::expected<std::filesystem::path, Failure> find_program(std::string_view name);
+
+// The parts of find_program, apart so that tests can give their own folders.
 using NativeStringView = std::basic_string_view<std::filesystem::path::value_type>;
 
 // The folders find_program searches, in order: the program's own folder, the system folders where

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "inventory/process.h"
+#include "inventory/program_lookup.h"
 
 namespace inventario {
 
@@ -61,7 +62,9 @@ private:
 } // namespace
 
 std::expected<ValueLines, Stop> query_wmi_property(std::string_view class_name,
-                                                   std::string_view property, KeptLines kept)
+                                                   std::string_view property,
+                                                   std::span<const std::string_view> withheld,
+                                                   KeptLines kept)
 {
     std::string stop_message = "Error al obtener el ";
     stop_message.append(property).append(" de ").append(class_name);
@@ -74,8 +77,8 @@ std::expected<ValueLines, Stop> query_wmi_property(std::string_view class_name,
     const auto lines_of = [&](auto& standard_output) -> std::expected<ValueLines, Stop> {
         // wmic's standard error and exit status say nothing that the value lines do not.
         DiscardedOutput standard_error;
-        const auto status = run_child(*program, "wmic", arguments, k_settings_variables,
-                                      standard_output, standard_error);
+        const auto status =
+            run_child(*program, "wmic", arguments, withheld, standard_output, standard_error);
         if (!status) {
             return std::unexpected(Stop{std::move(stop_message), status.error()});
         }

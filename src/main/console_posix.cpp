@@ -6,14 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/files.h"
 #include "base/os_error.h"
 #include "base/standard_stream.h"
 
 namespace inventario {
 
 namespace {
-
-constexpr std::size_t k_read_chunk = 64 * 1024;
 
 // A standard descriptor that the process was started without is taken by the null device, so
 // that no descriptor opened later (a pipe to wmic, a database socket) can become stdout.

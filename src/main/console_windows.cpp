@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/files.h"
 #include "base/os_error.h"
 #include "base/standard_stream.h"
 #include "base/text.h"
@@ -13,7 +14,6 @@ namespace inventario {
 
 namespace {
 
-constexpr DWORD k_read_chunk = 64 * 1024;
 constexpr DWORD k_console_read_chunk = 4 * 1024; // UTF-16 units
 
 // A standard handle, or none when the process was started without it.
@@ -84,7 +84,8 @@ std::expected<bool, Failure> Console::read_chunk()
     const std::size_t old_size = pending_.size();
     pending_.resize(old_size + k_read_chunk);
     DWORD count = 0;
-    if (!ReadFile(p.input, pending_.data() + old_size, k_read_chunk, &count, nullptr)) {
+    if (!ReadFile(p.input, pending_.data() + old_size, static_cast<DWORD>(k_read_chunk), &count,
+                  nullptr)) {
         const DWORD code = GetLastError();
         pending_.resize(old_size);
         // A pipe whose writer has gone has ended, as a file does.

@@ -41,7 +41,7 @@ std::string first_value_line(const std::vector<std::string>& lines)
 std::expected<CapacitySummary, Stop> summarize_query(std::string_view class_name,
                                                      std::string_view property, LineWriter& out)
 {
-    auto lines = query_wmi_property(class_name, property);
+    auto lines = query_wmi_property(class_name, property, k_settings_variables);
     if (!lines) {
         return std::unexpected(std::move(lines.error()));
     }
@@ -52,7 +52,8 @@ std::expected<GatheredInventory, Stop> gather_inventory(LineWriter& out)
 {
     GatheredInventory inventory;
     for (const FirstLineQuery& query : k_first_line_queries) {
-        auto lines = query_wmi_property(query.class_name, query.property, KeptLines::first);
+        auto lines = query_wmi_property(query.class_name, query.property, k_settings_variables,
+                                        KeptLines::first);
         if (!lines) {
             return std::unexpected(std::move(lines.error()));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ inline constexpr std::string_view k_support_contact_variable = "INVENTARIO_SUPPO
 // The detail of the URL failure reported when no database_url has been configured.
 inline constexpr std::string_view k_database_url_missing =
     "database_url is not configured in inventario.ini or INVENTARIO_DATABASE_URL";
+
+// The variables that carry the settings; wmic is started without them, since the database URL
+// holds the password and whatever answers to the name wmic need not be ours.
+inline constexpr std::array k_settings_variables{k_database_url_variable,
+                                                 k_support_contact_variable};
 
 // The settings that reading inventario.ini gave.
 Settings settings_from_file(const SettingsFileRead& read);

@@ -1,12 +1,13 @@
 #include "submission/client_errors.h"
 
-#include <charconv>
+#include <limits>
 #include <optional>
 
 #include <errmsg.h>
 
 #include "base/os_error.h"
 #include "base/text.h"
+#include "base/whole_number.h"
 #include "submission/client_platform.h"
 #include "submission/connection_security.h"
 
@@ -28,12 +29,12 @@ bool is_client_code(unsigned code)
 
 std::optional<int> parse_int(std::string_view text)
 {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) {
+    const auto value = parse_whole_number(text);
+    if (!value || *value < std::numeric_limits<int>::min() ||
+        *value > std::numeric_limits<int>::max()) {
         return std::nullopt;
     }
-    return value;
+    return static_cast<int>(*value);
 }
 
 // The number in a message's trailing "(N)", as in "Can't connect to server on 'h' (111)".

@@ -147,11 +147,12 @@ std::vector<std::string> numeric_addresses(const char* host, int port)
 }
 
 // Our Windows Connector/C has every plugin that we use compiled in and cannot load one from a
-// file (scripts/build-connector-windows), so no folder needs locking here.
+// file (third_party/connector-c/01-no-plugin-files.patch), so no folder needs locking here.
 void lock_plugin_loading(MYSQL*, bool) {}
 
 // Schannel checks the chain when a CA file is given; without one, our build reads a server
-// certificate check of 2 as the chain against the Windows store without the host name.
+// certificate check of 2 as the chain against the Windows store without the host name
+// (third_party/connector-c/02-schannel-verify-chain-only.patch).
 bool verify_chain_only(MYSQL* connection, bool has_ca_file)
 {
     const my_bool chain_only = 2;

@@ -145,6 +145,9 @@ bool set_tls_options(MYSQL* connection, const ConnectionOptions& options)
     if (ok && options.ssl_mode != SslMode::disabled) {
         ok = mysql_optionsv(connection, MARIADB_OPT_TLS_PEER_FP, "") == 0;
     }
+    // Our Windows Connector/C reads this file whole and fails the login when it cannot load the
+    // key, instead of asking the server for one (third_party/connector-c/
+    // 03-caching-sha2-read-key-file-whole.patch, 04-pinned-server-key-required.patch).
     if (ok && options.server_public_key) {
         ok = mysql_optionsv(connection, MYSQL_SERVER_PUBLIC_KEY,
                             options.server_public_key->c_str()) == 0;

@@ -1,6 +1,5 @@
 #include "submission/database_url.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <utility>
@@ -146,9 +145,7 @@ CutShort user_information_cut_short(std::string_view text)
         }
     }
     const std::size_t colon = url.find(':');
-    if (colon != 5 ||
-        !std::ranges::equal(std::string_view{url}.substr(0, 5), std::string_view{"mysql"},
-                            [](char a, char b) { return (a | 0x20) == b; })) {
+    if (colon != 5 || !equals_ignoring_ascii_case(std::string_view{url}.substr(0, 5), "mysql")) {
         return CutShort::no;
     }
     const std::string_view rest = std::string_view{url}.substr(colon + 1);

@@ -54,12 +54,6 @@ char ascii_lower(int c)
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower)
-{
-    return a.size() == lower.size() &&
-           std::ranges::equal(a, lower, [](char x, char y) { return ascii_lower(x) == y; });
-}
-
 bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view lower)
 {
     return text.size() >= lower.size() &&

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wmic_provider {
@@ -18,6 +21,53 @@ enum class Fact {
     disk_size,
     memory_capacity,
 };
+
+// One of the queries the provider answers: the class alias and property of its command line, the
+// heading of its output, where WMI keeps it, and on Linux the file below /sys/class/dmi/id that
+// holds it (empty where read_facts puts it together from other sources).
+struct FactQuery {
+    Fact fact;
+    std::string_view class_alias;
+    std::string_view property;
+    std::string_view heading;
+    const wchar_t* wmi_class;
+    const wchar_t* wmi_property;
+    std::string_view linux_dmi_file;
+};
+
+// Every query, in the order of Fact.
+inline constexpr std::array<FactQuery, 8> k_fact_queries{{
+    {Fact::computer_model, "computersystem", "model", "Model", L"Win32_ComputerSystem", L"Model",
+     "product_name"},
+    {Fact::computer_name, "computersystem", "name", "Name", L"Win32_ComputerSystem", L"Name", ""},
+    {Fact::computer_manufacturer, "computersystem", "manufacturer", "Manufacturer",
+     L"Win32_ComputerSystem", L"Manufacturer", "sys_vendor"},
+    {Fact::computer_system_type, "computersystem", "systemtype", "SystemType",
+     L"Win32_ComputerSystem", L"SystemType", ""},
+    {Fact::computer_user_name, "computersystem", "username", "UserName", L"Win32_ComputerSystem",
+     L"UserName", ""},
+    {Fact::processor_name, "cpu", "name", "Name", L"Win32_Processor", L"Name", ""},
+    {Fact::disk_size, "diskdrive", "size", "Size", L"Win32_DiskDrive", L"Size", ""},
+    {Fact::memory_capacity, "memorychip", "capacity", "Capacity", L"Win32_PhysicalMemory",
+     L"Capacity", ""},
+}};
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < k_fact_queries.size(); ++i) {
+            if (static_cast<std::size_t>(k_fact_queries[i].fact) != i) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "k_fact_queries lists the facts in the order of Fact");
+
+// The table's row of a fact.
+constexpr const FactQuery& fact_query(Fact fact)
+{
+    return k_fact_queries[static_cast<std::size_t>(fact)];
+}
 
 inline constexpr std::chrono::milliseconds k_default_time_limit{20'000};
 

@@ -17,10 +17,15 @@
 
 #include "base/files.h"
 #include "base/os_error.h"
+#include "base/text.h"
+#include "base/whole_number.h"
 #include "wmic_provider/kernel_text.h"
 #include "wmic_provider/smbios.h"
 
 namespace wmic_provider {
+
+using inventario::parse_unsigned_number;
+using inventario::trim_ascii_white_space;
 
 namespace {
 
@@ -47,7 +52,7 @@ std::expected<std::string, std::string> read_optional_value(const std::string& p
         }
         return std::unexpected{unreadable(path, content.error())};
     }
-    return std::string{trim_ascii(*content)};
+    return std::string{trim_ascii_white_space(*content)};
 }
 
 std::expected<std::string, std::string> read_value(const std::string& path)
@@ -56,17 +61,7 @@ std::expected<std::string, std::string> read_value(const std::string& path)
     if (!content) {
         return std::unexpected{unreadable(path, content.error())};
     }
-    return std::string{trim_ascii(*content)};
-}
-
-std::optional<std::uint64_t> parse_decimal(std::string_view text)
-{
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
+    return std::string{trim_ascii_white_space(*content)};
 }
 
 // The one instance's value, for classes with a single instance.
@@ -126,7 +121,7 @@ std::string account_name(std::uint64_t uid, const FactSources& sources)
         const auto second = line.find(':', first == std::string_view::npos ? first : first + 1);
         const auto third = line.find(':', second == std::string_view::npos ? second : second + 1);
         if (third != std::string_view::npos &&
-            parse_decimal(line.substr(second + 1, third - second - 1)) == uid) {
+            parse_unsigned_number(line.substr(second + 1, third - second - 1)) == uid) {
             return std::string{line.substr(0, first)};
         }
     }
@@ -148,10 +143,10 @@ std::expected<std::uint64_t, std::string> effective_uid(const FactSources& sourc
     if (line != std::string::npos) {
         std::string_view fields = std::string_view{*status}.substr(line + 4);
         fields = fields.substr(0, fields.find('\n'));
-        fields = trim_ascii(fields);
+        fields = trim_ascii_white_space(fields);
         fields.remove_prefix(std::min(fields.find_first_of(" \t"), fields.size()));
-        fields = trim_ascii(fields);
-        if (const auto uid = parse_decimal(fields.substr(0, fields.find_first_of(" \t")))) {
+        fields = trim_ascii_white_space(fields);
+        if (const auto uid = parse_unsigned_number(fields.substr(0, fields.find_first_of(" \t")))) {
             return *uid;
         }
     }
@@ -166,7 +161,7 @@ std::expected<std::string, std::string> login_name(const FactSources& sources)
     }
     if (const auto login_uid = read_value(sources.root + "/proc/self/loginuid");
         login_uid && *login_uid != k_unset_login_uid) {
-        if (const auto uid = parse_decimal(*login_uid)) {
+        if (const auto uid = parse_unsigned_number(*login_uid)) {
             return account_name(*uid, sources);
         }
     }
@@ -225,7 +220,7 @@ bool is_virtual_block_device(const std::string& entry)
 bool is_optical_drive(const std::string& entry)
 {
     const auto type = inventario::read_whole_file(entry + "/device/type");
-    return type && trim_ascii(*type) == "5";
+    return type && trim_ascii_white_space(*type) == "5";
 }
 
 std::expected<Facts, std::string> disk_sizes(const FactSources& sources)
@@ -249,7 +244,7 @@ std::expected<Facts, std::string> disk_sizes(const FactSources& sources)
         if (!sectors) {
             return std::unexpected{sectors.error()};
         }
-        const auto count = parse_decimal(*sectors);
+        const auto count = parse_unsigned_number(*sectors);
         if (!count) {
             return std::unexpected{"not a sector count in " + entry + "/size: " + *sectors};
         }
@@ -295,7 +290,7 @@ machine_memory(const FactSources& sources)
                 break;
             }
             const std::string_view name = item->d_name;
-            if (name.starts_with("memory") && parse_decimal(name.substr(6)) &&
+            if (name.starts_with("memory") && parse_unsigned_number(name.substr(6)) &&
                 read_value(blocks + "/" + std::string{name} + "/online").value_or("") == "1") {
                 ++online;
             }
@@ -317,11 +312,12 @@ machine_memory(const FactSources& sources)
         if (!line.starts_with("MemTotal:")) {
             continue;
         }
-        line = trim_ascii(line.substr(9));
+        line = trim_ascii_white_space(line.substr(9));
         if (!line.ends_with(" kB")) {
             break;
         }
-        const auto kib = parse_decimal(trim_ascii(line.substr(0, line.size() - 3)));
+        const auto kib =
+            parse_unsigned_number(trim_ascii_white_space(line.substr(0, line.size() - 3)));
         if (!kib || *kib > UINT64_MAX / 1024) {
             break;
         }
@@ -373,12 +369,11 @@ Facts memory_capacities(const FactSources& sources)
 
 std::expected<Facts, std::string> read_linux_facts(Fact fact, const FactSources& sources)
 {
-    const std::string dmi = sources.root + "/sys/class/dmi/id/";
     switch (fact) {
     case Fact::computer_model:
-        return one_value(read_optional_value(dmi + "product_name"));
     case Fact::computer_manufacturer:
-        return one_value(read_optional_value(dmi + "sys_vendor"));
+        return one_value(read_optional_value(sources.root + "/sys/class/dmi/id/" +
+                                             std::string{fact_query(fact).linux_dmi_file}));
     case Fact::computer_name:
         return one_value(host_name(sources));
     case Fact::computer_system_type:

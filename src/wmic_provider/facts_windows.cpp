@@ -19,6 +19,8 @@
 
 namespace wmic_provider {
 
+using inventario::trim_ascii_white_space;
+
 namespace {
 
 std::string utf8_from_wide(std::wstring_view text)
@@ -95,34 +97,6 @@ private:
     VARIANT value_;
 };
 
-struct WmiProperty {
-    const wchar_t* class_name;
-    const wchar_t* property;
-};
-
-WmiProperty wmi_property(Fact fact)
-{
-    switch (fact) {
-    case Fact::computer_model:
-        return {L"Win32_ComputerSystem", L"Model"};
-    case Fact::computer_name:
-        return {L"Win32_ComputerSystem", L"Name"};
-    case Fact::computer_manufacturer:
-        return {L"Win32_ComputerSystem", L"Manufacturer"};
-    case Fact::computer_system_type:
-        return {L"Win32_ComputerSystem", L"SystemType"};
-    case Fact::computer_user_name:
-        return {L"Win32_ComputerSystem", L"UserName"};
-    case Fact::processor_name:
-        return {L"Win32_Processor", L"Name"};
-    case Fact::disk_size:
-        return {L"Win32_DiskDrive", L"Size"};
-    case Fact::memory_capacity:
-        return {L"Win32_PhysicalMemory", L"Capacity"};
-    }
-    return {L"", L""};
-}
-
 // "what failed: 0x80041010 system text".
 std::string failure(std::string_view what, HRESULT result)
 {
@@ -130,7 +104,7 @@ std::string failure(std::string_view what, HRESULT result)
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
     std::string message = std::string{what} + ": " + code;
     if (const auto text = inventario::system_error_text(static_cast<int>(result))) {
-        const std::string_view system_text = trim_ascii(*text);
+        const std::string_view system_text = trim_ascii_white_space(*text);
         if (!system_text.empty()) {
             message.append(" ").append(system_text);
         }
@@ -195,7 +169,7 @@ bool passed(const WmiDeadline& deadline)
     return std::chrono::steady_clock::now() >= deadline.at;
 }
 
-std::expected<std::vector<std::string>, FactsError> query_wmi(const WmiProperty& wanted,
+std::expected<std::vector<std::string>, FactsError> query_wmi(const FactQuery& wanted,
                                                               const WmiDeadline& deadline)
 {
     const ComApartment apartment;
@@ -226,7 +200,7 @@ std::expected<std::vector<std::string>, FactsError> query_wmi(const WmiProperty&
         return std::unexpected{unreadable("cannot connect to WMI ROOT\\CIMV2", result)};
     }
     if (passed(deadline)) {
-        return std::unexpected{timed_out(wanted.class_name, deadline)};
+        return std::unexpected{timed_out(wanted.wmi_class, deadline)};
     }
     result = ::CoSetProxyBlanket(services.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
                                  RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
@@ -235,7 +209,7 @@ std::expected<std::vector<std::string>, FactsError> query_wmi(const WmiProperty&
         return std::unexpected{unreadable("CoSetProxyBlanket", result)};
     }
     const std::wstring text =
-        std::wstring{L"SELECT "} + wanted.property + L" FROM " + wanted.class_name;
+        std::wstring{L"SELECT "} + wanted.wmi_property + L" FROM " + wanted.wmi_class;
     const Bstr language{L"WQL"};
     const Bstr query{text.c_str()};
     ComPtr<IEnumWbemClassObject> instances;
@@ -246,7 +220,7 @@ std::expected<std::vector<std::string>, FactsError> query_wmi(const WmiProperty&
     if (FAILED(result)) {
         return std::unexpected{unreadable(utf8_from_wide(text), result)};
     }
-    return collect_values(*instances.get(), wanted.class_name, wanted.property, deadline);
+    return collect_values(*instances.get(), wanted.wmi_class, wanted.wmi_property, deadline);
 }
 
 // DOMAIN\user of the session that runs us.
@@ -321,7 +295,7 @@ std::expected<std::vector<std::string>, FactsError> collect_values(IEnumWbemClas
 std::expected<Facts, FactsError> read_facts(Fact fact, const FactSources& sources)
 {
     const WmiDeadline deadline = deadline_from_now(sources.time_limit);
-    auto values = query_wmi(wmi_property(fact), deadline);
+    auto values = query_wmi(fact_query(fact), deadline);
     if (!values) {
         return std::unexpected{std::move(values.error())};
     }

@@ -4,7 +4,11 @@
 #include <array>
 #include <utility>
 
+#include "base/text.h"
+
 namespace wmic_provider {
+
+using inventario::trim_ascii_white_space;
 
 namespace {
 
@@ -28,20 +32,11 @@ std::pair<std::string_view, std::string_view> cpuinfo_field(std::string_view lin
     if (colon == std::string_view::npos) {
         return {};
     }
-    return {trim_ascii(line.substr(0, colon)), trim_ascii(line.substr(colon + 1))};
+    return {trim_ascii_white_space(line.substr(0, colon)),
+            trim_ascii_white_space(line.substr(colon + 1))};
 }
 
 } // namespace
-
-std::string_view trim_ascii(std::string_view text)
-{
-    constexpr std::string_view k_space = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(k_space);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(k_space) - first + 1);
-}
 
 std::vector<std::string> processor_names(std::string_view cpuinfo)
 {

@@ -19,7 +19,4 @@ bool kernel_name_less(std::string_view a, std::string_view b);
 // Windows has no words for.
 std::string_view windows_system_type(std::string_view machine);
 
-// The text without the ASCII white space at either end.
-std::string_view trim_ascii(std::string_view text);
-
 } // namespace wmic_provider

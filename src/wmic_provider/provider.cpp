@@ -1,36 +1,12 @@
 #include "wmic_provider/provider.h"
 
-#include <algorithm>
-#include <array>
+#include "base/text.h"
 
 namespace wmic_provider {
 
 namespace {
 
-struct QueryName {
-    std::string_view class_alias;
-    std::string_view property;
-    Query query;
-};
-
-constexpr std::array k_queries{
-    QueryName{"computersystem", "model", {Fact::computer_model, "Model"}},
-    QueryName{"computersystem", "name", {Fact::computer_name, "Name"}},
-    QueryName{"computersystem", "manufacturer", {Fact::computer_manufacturer, "Manufacturer"}},
-    QueryName{"computersystem", "systemtype", {Fact::computer_system_type, "SystemType"}},
-    QueryName{"computersystem", "username", {Fact::computer_user_name, "UserName"}},
-    QueryName{"cpu", "name", {Fact::processor_name, "Name"}},
-    QueryName{"diskdrive", "size", {Fact::disk_size, "Size"}},
-    QueryName{"memorychip", "capacity", {Fact::memory_capacity, "Capacity"}},
-};
-
 constexpr std::string_view k_usage = "usage: wmic CLASS get PROPERTY";
-
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // The output is line-based, so a value must not break its line.
 void append_line(std::string& out, std::string_view value)
@@ -43,17 +19,19 @@ void append_line(std::string& out, std::string_view value)
 
 } // namespace
 
-std::expected<Query, std::string> parse_command_line(std::span<const std::string_view> arguments)
+std::expected<FactQuery, std::string>
+parse_command_line(std::span<const std::string_view> arguments)
 {
-    if (arguments.size() != 3 || !equal_ignoring_case(arguments[1], "get")) {
+    using inventario::equals_ignoring_ascii_case;
+    if (arguments.size() != 3 || !equals_ignoring_ascii_case(arguments[1], "get")) {
         return std::unexpected{std::string{k_usage}};
     }
     bool class_known = false;
-    for (const QueryName& name : k_queries) {
-        if (equal_ignoring_case(arguments[0], name.class_alias)) {
+    for (const FactQuery& query : k_fact_queries) {
+        if (equals_ignoring_ascii_case(arguments[0], query.class_alias)) {
             class_known = true;
-            if (equal_ignoring_case(arguments[2], name.property)) {
-                return name.query;
+            if (equals_ignoring_ascii_case(arguments[2], query.property)) {
+                return query;
             }
         }
     }

@@ -9,15 +9,10 @@
 
 namespace wmic_provider {
 
-// A query named on the command line, with the heading Windows gives its property.
-struct Query {
-    Fact fact;
-    std::string_view heading;
-};
-
 // The query that "CLASS get PROPERTY" names, class, "get" and property in any letter case; a
 // one-line message for any other command line.
-std::expected<Query, std::string> parse_command_line(std::span<const std::string_view> arguments);
+std::expected<FactQuery, std::string>
+parse_command_line(std::span<const std::string_view> arguments);
 
 // Everything one run of the provider writes, and its exit status.
 struct ProviderOutput {

@@ -133,6 +133,51 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly)
     }
 }
 
+TEST(TrimAsciiWhiteSpace, RemovesOnlyAsciiWhiteSpaceFromAnyBytes)
+{
+    const DecodeCase cases[] = {
+        {"", ""},
+        {" \t\r\n\v\f", ""},
+        {"Dell Inc.\n", "Dell Inc."},
+        {"\t 5 \r\n", "5"},
+        {" a \t b ", "a \t b"},
+        // Other spaces belong to the value, and bytes that are not UTF-8 stay as they are.
+        {"\xC2\xA0Lenovo\xC2\xA0\n", "\xC2\xA0Lenovo\xC2\xA0"},
+        {" caf\xE9 ", "caf\xE9"},
+        {std::string_view("\0x\0", 3), std::string_view("\0x\0", 3)},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(trim_ascii_white_space(c.bytes), c.expected);
+    }
+}
+
+TEST(EqualsIgnoringAsciiCase, FoldsAsciiLettersOnly)
+{
+    const struct {
+        std::string_view a;
+        std::string_view b;
+        bool equal;
+    } cases[] = {
+        {"", "", true},
+        {"mysql", "MySQL", true},
+        {"ComputerSystem", "computersystem", true},
+        {"GET", "get", true},
+        {"get", "gets", false},
+        {"get", "ge", false},
+        {"get", "", false},
+        // Bytes that are letters only after a case bit is flipped stay apart.
+        {"@", "`", false},
+        {"[", "{", false},
+        {"\xC3\x89", "\xC3\xA9", false}, // É and é: not ASCII
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.a) + " ~ " + std::string(c.b)));
+        EXPECT_EQ(equals_ignoring_ascii_case(c.a, c.b), c.equal);
+        EXPECT_EQ(equals_ignoring_ascii_case(c.b, c.a), c.equal);
+    }
+}
+
 TEST(Utf16Conversion, RoundTripsEveryKindOfSequence)
 {
     const std::string texts[] = {"", "wmic", "C:\\Usuarios\\Jos\xC3\xA9",

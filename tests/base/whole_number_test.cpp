@@ -60,5 +60,33 @@ TEST(ParseWholeNumber, AcceptsOnlySignAndAsciiDigitsInRange)
     }
 }
 
+TEST(ParseUnsignedNumber, AcceptsOnlyAsciiDigitsInTheUnsignedRange)
+{
+    const struct {
+        std::string text;
+        std::optional<std::uint64_t> value;
+    } cases[] = {
+        {"0", 0},
+        {"007", 7},
+        {"4294967295", 4294967295u},
+        {"9223372036854775808", 9223372036854775808u}, // past the signed range
+        {"18446744073709551615", std::numeric_limits<std::uint64_t>::max()},
+        {"18446744073709551616", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"+1", std::nullopt},
+        {"-0", std::nullopt},
+        {"-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1\n", std::nullopt},
+        {"0x10", std::nullopt},
+        {"\xEF\xBC\x91", std::nullopt}, // FULLWIDTH DIGIT ONE
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(parse_unsigned_number(c.text), c.value);
+    }
+}
+
 } // namespace
 } // namespace inventario

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "inventory/process.h"
+#include "main/settings.h"
 #include "test_environment.h"
 
 namespace inventario {
@@ -61,7 +62,7 @@ TEST_F(QueryTest, ValueLinesOfTheOutput)
         control.write(class_name + ".value.err", c.err);
         control.write(class_name + ".value.status", c.status);
 
-        const auto lines = query_wmi_property(class_name, "value");
+        const auto lines = query_wmi_property(class_name, "value", {});
 
         ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
         EXPECT_EQ(*lines, ValueLines(c.expected));
@@ -80,7 +81,7 @@ TEST_F(QueryTest, LargeOutputOnBothStreams)
     control.write("memorychip.capacity.out", out);
     control.write("memorychip.capacity.err", std::string(4 * 1024 * 1024, 'e'));
 
-    const auto lines = query_wmi_property("memorychip", "capacity");
+    const auto lines = query_wmi_property("memorychip", "capacity", {});
 
     ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
     ASSERT_EQ(lines->size(), expected.size());
@@ -116,7 +117,7 @@ TEST_F(QueryTest, ChildGetsTheEnvironmentWithoutTheSettings)
     std::ranges::sort(expected);
     ASSERT_NE(std::ranges::find(expected, "INVENTARIO_DATABASE_URL_OLD=a=b"), expected.end());
 
-    const auto lines = query_wmi_property("cpu", "name");
+    const auto lines = query_wmi_property("cpu", "name", k_settings_variables);
 
     ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
     const std::string received = control.read("cpu.name.env");
@@ -168,7 +169,7 @@ TEST_F(QueryTest, OutputPastTheBoundStopsTheQuery)
             control.write("diskdrive.size.repeat", fixture.repeat);
             control.write("diskdrive.size.times", std::to_string(c.times));
 
-            const auto lines = query_wmi_property("diskdrive", "size", kept);
+            const auto lines = query_wmi_property("diskdrive", "size", {}, kept);
 
             if (c.fits) {
                 ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
@@ -212,7 +213,7 @@ TEST_F(QueryTest, FirstLineQueryGivesTheFirstValueLineOnly)
         SCOPED_TRACE(c.name);
         control.write("cpu.name.out", c.out);
 
-        const auto lines = query_wmi_property("cpu", "name", KeptLines::first);
+        const auto lines = query_wmi_property("cpu", "name", {}, KeptLines::first);
 
         ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
         EXPECT_EQ(*lines, ValueLines(c.expected));

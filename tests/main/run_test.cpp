@@ -218,6 +218,27 @@ TEST_F(RunTest, AFailedFinalWaitStillEndsTheRun)
     EXPECT_EQ(console.events, failed_run_events());
 }
 
+TEST_F(RunTest, EveryWmicRunsWithoutTheSettingsVariables)
+{
+    ScopedEnvironment url{"INVENTARIO_DATABASE_URL", "mysql://inventario:s3cret@db.example/inv"};
+    ScopedEnvironment contact{"INVENTARIO_SUPPORT_CONTACT", "soporte@example.org"};
+    RecordingConsole console;
+
+    const auto outcome = run(console, no_url);
+
+    ASSERT_TRUE(outcome.has_value()) << fatal_report(outcome.error());
+    for (const char* query :
+         {"computersystem.model", "computersystem.name", "computersystem.manufacturer",
+          "computersystem.systemtype", "computersystem.username", "cpu.name", "diskdrive.size",
+          "memorychip.capacity"}) {
+        SCOPED_TRACE(query);
+        const std::string environment = "\n" + control.read(std::string(query) + ".env");
+        EXPECT_NE(environment.find("\nFAKE_WMIC_DIR="), std::string::npos) << environment;
+        EXPECT_EQ(environment.find("\nINVENTARIO_DATABASE_URL="), std::string::npos);
+        EXPECT_EQ(environment.find("\nINVENTARIO_SUPPORT_CONTACT="), std::string::npos);
+    }
+}
+
 TEST_F(RunTest, AWmicThatCannotAnswerStopsBeforeAnyOutput)
 {
     // The fourth query writes past the bound of what a query may write.

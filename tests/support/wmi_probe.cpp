@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "inventory/wmi_query.h"
+#include "main/settings.h"
 
 int main(int argc, char** argv)
 {
@@ -15,7 +16,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto lines = inventario::query_wmi_property(
-        argv[1], argv[2], first ? inventario::KeptLines::first : inventario::KeptLines::all);
+        argv[1], argv[2], inventario::k_settings_variables,
+        first ? inventario::KeptLines::first : inventario::KeptLines::all);
     if (!lines) {
         std::cerr << inventario::fatal_report(lines.error()) << '\n';
         return inventario::k_stop_exit_status;

@@ -11,30 +11,40 @@ namespace {
 
 const std::string k_fixtures = WMIC_PROVIDER_FIXTURES;
 
-ProviderOutput ask(std::string_view tree, std::string_view class_alias, std::string_view property,
-                   std::string sudo_user = {})
-{
-    const std::vector<std::string_view> arguments{class_alias, "get", property};
-    return run_provider(arguments,
-                        FactSources{k_fixtures + "/" + std::string{tree}, std::move(sudo_user)});
-}
-
+// One question to the provider about a fixture tree, and what it must answer.
 struct Case {
     std::string_view tree;
     std::string_view class_alias;
     std::string_view property;
     std::string standard_output;
+    int exit_status = 0;
+    // Standard error is one line that begins with error_start and holds every one of error_parts;
+    // with neither given, it is empty.
+    std::string error_start = {};
+    std::vector<std::string> error_parts = {};
+    std::string sudo_user = {};
 };
 
 void expect_answers(const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string{c.tree} + ": " + std::string{c.class_alias} + " " +
-                     std::string{c.property});
-        const ProviderOutput output = ask(c.tree, c.class_alias, c.property);
+                     std::string{c.property} + " sudo_user=" + c.sudo_user);
+        const std::vector<std::string_view> arguments{c.class_alias, "get", c.property};
+        const ProviderOutput output = run_provider(
+            arguments, FactSources{k_fixtures + "/" + std::string{c.tree}, c.sudo_user});
         EXPECT_EQ(output.standard_output, c.standard_output);
-        EXPECT_EQ(output.standard_error, "");
-        EXPECT_EQ(output.exit_status, 0);
+        EXPECT_EQ(output.exit_status, c.exit_status);
+        const std::string& error = output.standard_error;
+        if (c.error_start.empty() && c.error_parts.empty()) {
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        EXPECT_TRUE(error.starts_with(c.error_start)) << error;
+        for (const std::string& part : c.error_parts) {
+            EXPECT_NE(error.find(part), std::string::npos) << part << " in " << error;
+        }
+        EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
     }
 }
 
@@ -58,25 +68,18 @@ TEST(LinuxFacts, ComputerSystem)
 
 TEST(LinuxFacts, UserNameIsThePersonLoggedOn)
 {
-    struct UserCase {
-        std::string_view tree;
-        std::string sudo_user;
-        std::string standard_output;
-    };
-    const std::vector<UserCase> cases{
+    expect_answers({
         // Run as root from maria's session: the login uid names her.
-        {"desktop", "", "UserName\noficina-07\\maria\n"},
-        {"desktop", "josé", "UserName\noficina-07\\josé\n"},
+        {"desktop", "computersystem", "username", "UserName\noficina-07\\maria\n"},
+        {.tree = "desktop",
+         .class_alias = "computersystem",
+         .property = "username",
+         .standard_output = "UserName\noficina-07\\josé\n",
+         .sudo_user = "josé"},
         // No login uid: the effective user.
-        {"laptop", "", "UserName\nportatil-3\\lucía\n"},
-        {"vm", "", "UserName\nvm-prueba\\pruebas\n"},
-    };
-    for (const UserCase& c : cases) {
-        SCOPED_TRACE(std::string{c.tree} + " sudo_user=" + c.sudo_user);
-        const ProviderOutput output = ask(c.tree, "computersystem", "username", c.sudo_user);
-        EXPECT_EQ(output.standard_output, c.standard_output);
-        EXPECT_EQ(output.exit_status, 0);
-    }
+        {"laptop", "computersystem", "username", "UserName\nportatil-3\\lucía\n"},
+        {"vm", "computersystem", "username", "UserName\nvm-prueba\\pruebas\n"},
+    });
 }
 
 TEST(LinuxFacts, Processor)
@@ -112,66 +115,70 @@ TEST(LinuxFacts, MemoryDevicesFromSmbios)
 
 TEST(LinuxFacts, WithoutMemoryDevicesTheMachinesMemoryIsOneValue)
 {
-    struct MemoryCase {
-        std::string_view tree;
-        std::string standard_output;
-        // Why the table gave nothing, and where the value came from instead.
-        std::string reason;
-        std::string_view source;
-    };
-    const std::vector<MemoryCase> cases{
+    // Standard error says why the table gave nothing, and where the value came from instead.
+    const std::string notice = "wmic: no memory devices listed: ";
+    const std::string blocks = "/sys/devices/system/memory";
+    expect_answers({
         // 16 of 17 blocks of 128 MiB online; the blocks win over MemTotal.
-        {"vm", "Capacity\n2147483648\n", "/sys/firmware/dmi/tables/DMI: No such file or directory",
-         "/sys/devices/system/memory"},
-        {"cloud", "Capacity\n1073741824\n", "no memory device in ", "/sys/devices/system/memory"},
+        {"vm",
+         "memorychip",
+         "capacity",
+         "Capacity\n2147483648\n",
+         0,
+         notice,
+         {"/sys/firmware/dmi/tables/DMI: No such file or directory", blocks}},
+        {"cloud",
+         "memorychip",
+         "capacity",
+         "Capacity\n1073741824\n",
+         0,
+         notice,
+         {"no memory device in ", blocks}},
         // No memory blocks: MemTotal, in KiB.
-        {"arm", "Capacity\n3977293824\n", "SMBIOS structure strings not terminated at offset",
-         "/proc/meminfo"},
+        {"arm",
+         "memorychip",
+         "capacity",
+         "Capacity\n3977293824\n",
+         0,
+         notice,
+         {"SMBIOS structure strings not terminated at offset", "/proc/meminfo"}},
         // A table there but unreadable, as for anyone but root.
-        {"unreadable-table", "Capacity\n16710053888\n",
-         "cannot read " + k_fixtures + "/unreadable-table/sys/firmware/dmi/tables/DMI: ",
-         "/proc/meminfo"},
+        {"unreadable-table",
+         "memorychip",
+         "capacity",
+         "Capacity\n16710053888\n",
+         0,
+         notice,
+         {"cannot read " + k_fixtures + "/unreadable-table/sys/firmware/dmi/tables/DMI: ",
+          "/proc/meminfo"}},
         // Nothing to go on: the heading alone.
-        {"no-such-tree", "Capacity\n", "/sys/firmware/dmi/tables/DMI: No such file or directory",
-         "nor the machine's memory: cannot read "},
-    };
-    for (const MemoryCase& c : cases) {
-        SCOPED_TRACE(c.tree);
-        const ProviderOutput output = ask(c.tree, "memorychip", "capacity");
-        EXPECT_EQ(output.standard_output, c.standard_output);
-        EXPECT_EQ(output.exit_status, 0);
-        EXPECT_TRUE(output.standard_error.starts_with("wmic: no memory devices listed: "))
-            << output.standard_error;
-        EXPECT_NE(output.standard_error.find(c.reason), std::string::npos) << output.standard_error;
-        EXPECT_NE(output.standard_error.find(c.source), std::string::npos) << output.standard_error;
-        EXPECT_EQ(output.standard_error.find('\n'), output.standard_error.size() - 1);
-    }
+        {"no-such-tree",
+         "memorychip",
+         "capacity",
+         "Capacity\n",
+         0,
+         notice,
+         {"/sys/firmware/dmi/tables/DMI: No such file or directory",
+          "nor the machine's memory: cannot read "}},
+    });
 }
 
 TEST(LinuxFacts, MissingSourcesAreErrors)
 {
-    struct ErrorCase {
-        std::string_view class_alias;
-        std::string_view property;
-        std::string_view path;
+    const std::string cannot_read = "wmic: cannot read ";
+    const auto missing = [](std::string_view path) {
+        return std::vector<std::string>{std::string{path} + ": No such file or directory\n"};
     };
-    const std::vector<ErrorCase> cases{
-        {"computersystem", "name", "/proc/sys/kernel/hostname"},
-        {"computersystem", "systemtype", "/proc/sys/kernel/arch"},
-        {"cpu", "name", "/proc/cpuinfo"},
-        {"diskdrive", "size", "/sys/block"},
-    };
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.path);
-        const ProviderOutput output = ask("no-such-tree", c.class_alias, c.property);
-        EXPECT_EQ(output.standard_output, "");
-        EXPECT_EQ(output.exit_status, k_exit_facts_unreadable);
-        EXPECT_TRUE(output.standard_error.starts_with("wmic: cannot read "))
-            << output.standard_error;
-        EXPECT_NE(output.standard_error.find(std::string{c.path} + ": No such file or directory\n"),
-                  std::string::npos)
-            << output.standard_error;
-    }
+    expect_answers({
+        {"no-such-tree", "computersystem", "name", "", k_exit_facts_unreadable, cannot_read,
+         missing("/proc/sys/kernel/hostname")},
+        {"no-such-tree", "computersystem", "systemtype", "", k_exit_facts_unreadable, cannot_read,
+         missing("/proc/sys/kernel/arch")},
+        {"no-such-tree", "cpu", "name", "", k_exit_facts_unreadable, cannot_read,
+         missing("/proc/cpuinfo")},
+        {"no-such-tree", "diskdrive", "size", "", k_exit_facts_unreadable, cannot_read,
+         missing("/sys/block")},
+    });
 }
 
 } // namespace

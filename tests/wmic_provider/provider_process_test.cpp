@@ -42,62 +42,61 @@ ProcessRun run_provider_process(const std::string& environment, const std::strin
     return result;
 }
 
-TEST(ProviderProcess, AnswersFromTheRootInTheEnvironment)
+// One start of the provider and what it must write and exit with.
+struct Case {
+    std::string environment;
+    std::string arguments;
+    std::string standard_output;
+    std::string standard_error;
+    int exit_status;
+};
+
+void expect_runs(const std::vector<Case>& cases)
 {
-    struct Case {
-        std::string environment;
-        std::string arguments;
-        std::string standard_output;
-    };
-    const std::string desktop = "INVENTARIO_PROVIDER_ROOT='" + k_fixtures + "/desktop'";
-    const std::string laptop = "INVENTARIO_PROVIDER_ROOT='" + k_fixtures + "/laptop'";
-    const std::vector<Case> cases{
-        {desktop, "DiskDrive GET Size", "Size\n512110190592\n2000398934016\n"},
-        {desktop, "memorychip get capacity",
-         "Capacity\n8589934592\n8589934592\n17179869184\n17179869184\n"},
-        {desktop, "ComputerSystem get Model", "Model\nOptiPlex 7090\n"},
-        {laptop, "computersystem get username", "UserName\nportatil-3\\lucía\n"},
-        {laptop + " SUDO_USER=ana", "computersystem get username", "UserName\nportatil-3\\ana\n"},
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.environment + " " + c.arguments);
         const ProcessRun result = run_provider_process(c.environment, c.arguments);
         EXPECT_EQ(result.standard_output, c.standard_output);
-        EXPECT_EQ(result.standard_error, "");
-        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.standard_error, c.standard_error);
+        EXPECT_EQ(result.exit_status, c.exit_status);
     }
+}
+
+const std::string k_desktop = "INVENTARIO_PROVIDER_ROOT='" + k_fixtures + "/desktop'";
+
+TEST(ProviderProcess, AnswersFromTheRootInTheEnvironment)
+{
+    const std::string laptop = "INVENTARIO_PROVIDER_ROOT='" + k_fixtures + "/laptop'";
+    expect_runs({
+        {k_desktop, "DiskDrive GET Size", "Size\n512110190592\n2000398934016\n", "", 0},
+        {k_desktop, "memorychip get capacity",
+         "Capacity\n8589934592\n8589934592\n17179869184\n17179869184\n", "", 0},
+        {k_desktop, "ComputerSystem get Model", "Model\nOptiPlex 7090\n", "", 0},
+        {laptop, "computersystem get username", "UserName\nportatil-3\\lucía\n", "", 0},
+        {laptop + " SUDO_USER=ana", "computersystem get username", "UserName\nportatil-3\\ana\n",
+         "", 0},
+    });
 }
 
 TEST(ProviderProcess, BadCommandLinesFailWithOneLine)
 {
-    struct Case {
-        std::string arguments;
-        std::string standard_error;
-    };
-    const std::vector<Case> cases{
-        {"", "wmic: usage: wmic CLASS get PROPERTY\n"},
-        {"cpu get", "wmic: usage: wmic CLASS get PROPERTY\n"},
-        {"os get caption", "wmic: unknown class: os\n"},
-        {"cpu get size", "wmic: unknown property of cpu: size\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        const ProcessRun result = run_provider_process(
-            "INVENTARIO_PROVIDER_ROOT='" + k_fixtures + "/desktop'", c.arguments);
-        EXPECT_EQ(result.standard_output, "");
-        EXPECT_EQ(result.standard_error, c.standard_error);
-        EXPECT_NE(result.exit_status, 0);
-    }
+    const std::string usage = "wmic: usage: wmic CLASS get PROPERTY\n";
+    expect_runs({
+        {k_desktop, "", "", usage, 1},
+        {k_desktop, "cpu get", "", usage, 1},
+        {k_desktop, "os get caption", "", "wmic: unknown class: os\n", 1},
+        {k_desktop, "cpu get size", "", "wmic: unknown property of cpu: size\n", 1},
+    });
 }
 
 TEST(ProviderProcess, UnreadableFactsFailWithOneLine)
 {
-    const ProcessRun result = run_provider_process(
-        "INVENTARIO_PROVIDER_ROOT='" + k_fixtures + "/no-such-tree'", "cpu get name");
-    EXPECT_EQ(result.standard_output, "");
-    EXPECT_EQ(result.standard_error, "wmic: cannot read " + k_fixtures +
-                                         "/no-such-tree/proc/cpuinfo: No such file or directory\n");
-    EXPECT_EQ(result.exit_status, 2);
+    expect_runs({
+        {"INVENTARIO_PROVIDER_ROOT='" + k_fixtures + "/no-such-tree'", "cpu get name", "",
+         "wmic: cannot read " + k_fixtures +
+             "/no-such-tree/proc/cpuinfo: No such file or directory\n",
+         2},
+    });
 }
 
 } // namespace
