@@ -659,7 +659,9 @@ TEST_F(EndToEnd, AWindows1252FileIsReadInTheAnsiCodePageOrNamedWithItsLine)
     // The contact, shown after a refused connection.
     if (read_as_ansi) {
         write_settings(windows_1252(refused_url(), "Informática <soporte@example.org>"));
-        expect_run("José\n", not_sent("Informática <soporte@example.org>", refused_error()));
+        Outcome shown = not_sent("Informática <soporte@example.org>", refused_error());
+        shown.rows = {expected_row("José")}; // the first run's, and no other
+        expect_run("José\n", shown);
     }
     testing::admin_query(server, "DROP USER '" + user + "'@'%'");
 }
