@@ -6,9 +6,12 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -38,6 +41,8 @@ fs::path built(const char* path)
 
 constexpr std::string_view k_prompt = "Por favor, ingresa tu nombre completo:\n";
 constexpr std::string_view k_final_prompt = "Presiona cualquier tecla para terminar...\n";
+// The contact that the request names when the settings name none.
+constexpr std::string_view k_no_contact = "TU EQUIPO DE SOPORTE";
 
 std::string success_output(std::string_view before_prompt = "")
 {
@@ -57,6 +62,60 @@ std::string failure_output(std::string_view contact)
     output.append("## POR FAVOR NOTIFICA ESTE ERROR A ").append(contact).append(" ##\n");
     output += k_final_prompt;
     return output;
+}
+
+// What a run is expected to leave: its exit status, its two streams (nullopt: not looked at) and
+// the rows of devices; connections, when set, is the count of connection attempts that the server
+// sees over the run, the counting query's own included.
+struct Outcome {
+    int exit_status = 0;
+    std::optional<std::string> standard_output;
+    std::optional<std::string> standard_error;
+    std::vector<Row> rows;
+    std::optional<long long> connections = std::nullopt;
+};
+
+// The dialogue of a stored row, with these capacity messages before the prompt.
+Outcome stored(Row row, std::string_view before_prompt = "")
+{
+    return {.exit_status = 0,
+            .standard_output = success_output(before_prompt),
+            .standard_error = "",
+            .rows = {std::move(row)}};
+}
+
+// The row not sent: the error, and the request to notify the contact.
+Outcome not_sent(std::string_view contact, std::string error)
+{
+    return {.exit_status = 0,
+            .standard_output = failure_output(contact),
+            .standard_error = std::move(error),
+            .rows = {}};
+}
+
+// A fatal error: exit status 101 after this much of the dialogue, nothing stored.
+Outcome stopped(std::string output, std::string error)
+{
+    return {.exit_status = 101,
+            .standard_output = std::move(output),
+            .standard_error = std::move(error),
+            .rows = {}};
+}
+
+// What a run shows when the server refuses the connection to refused_url().
+std::string refused_error()
+{
+    const int code = testing::connection_refused_code();
+    return "Error enviando información: ClientError { Could not connect to address "
+           "`127.0.0.1:1': " +
+           testing::system_message(code) + " (os error " + std::to_string(code) + ") }\n";
+}
+
+// The outcome, with no connection attempt seen by the server but the counting query's own.
+Outcome without_contacting_the_server(Outcome outcome)
+{
+    outcome.connections = 1;
+    return outcome;
 }
 
 // ASCII text as UTF-16LE after a byte-order mark, as Windows' own tools write it.
@@ -79,6 +138,21 @@ Row expected_row(std::string_view user_name)
             "Dell Inc.",
             "x64-based PC",
             std::string(user_name)};
+}
+
+// The row with these columns, named as in k_device_columns, holding other values.
+Row with_columns(Row row,
+                 std::initializer_list<std::pair<std::string_view, std::string_view>> changes)
+{
+    for (const auto& [column, value] : changes) {
+        const auto at = std::ranges::find(testing::k_device_columns, column);
+        if (at == testing::k_device_columns.end()) {
+            ADD_FAILURE() << "no column " << column;
+            continue;
+        }
+        row.at(static_cast<std::size_t>(at - testing::k_device_columns.begin())) = value;
+    }
+    return row;
 }
 
 void replace_all(std::string& text, std::string_view what, std::string_view with)
@@ -188,7 +262,42 @@ protected:
         return *captured;
     }
 
+    // Runs the program as run_program does and expects the outcome; a failure names the line
+    // that asked for the run.
+    CapturedOutput expect_run(std::optional<std::string_view> input, const Outcome& expected,
+                              std::string_view output_mode = "inherit",
+                              const std::vector<std::string>& options = {},
+                              std::source_location caller = std::source_location::current())
+    {
+        const ::testing::ScopedTrace trace(caller.file_name(), static_cast<int>(caller.line()),
+                                           "the run expected here");
+        const long long before = expected.connections ? connections_so_far() : 0;
+        const CapturedOutput result = run_program(input, output_mode, options);
+        // Before stored_rows, whose query is a connection of its own.
+        if (expected.connections) {
+            EXPECT_EQ(connections_so_far(), before + *expected.connections);
+        }
+        EXPECT_EQ(result.exit_status, expected.exit_status);
+        if (expected.standard_output) {
+            EXPECT_EQ(result.standard_output, *expected.standard_output);
+        }
+        if (expected.standard_error) {
+            EXPECT_EQ(result.standard_error, *expected.standard_error);
+        }
+        EXPECT_EQ(stored_rows(), expected.rows);
+        return result;
+    }
+
     std::vector<Row> stored_rows() { return testing::stored_devices(server); }
+
+    // A URL of the server's accounts at a port where nothing listens.
+    std::string refused_url() const
+    {
+        TestServer nobody = server;
+        nobody.port = 1;
+        return testing::database_url(nobody, server.insert_user, server.insert_password,
+                                     server.database);
+    }
 
     // The server's count of connection attempts so far, this query's own included.
     long long connections_so_far()
@@ -219,14 +328,9 @@ std::optional<fs::path> system_wmic()
 
 TEST_F(EndToEnd, SuccessfulRunWritesTheDialogueAndStoresTheRow)
 {
-    const long long before = connections_so_far();
-    const CapturedOutput result = run_program("  José Peña  \r\nsegunda línea\n");
-    // The pool's ten connections, and the counting query itself.
-    EXPECT_EQ(connections_so_far(), before + 11);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, success_output());
-    EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("José Peña")});
+    Outcome expected = stored(expected_row("José Peña"));
+    expected.connections = 11; // the pool's ten connections, and the counting query itself
+    expect_run("  José Peña  \r\nsegunda línea\n", expected);
     for (const char* stem :
          {"computersystem.model", "computersystem.name", "computersystem.manufacturer",
           "computersystem.systemtype", "computersystem.username", "cpu.name", "diskdrive.size",
@@ -263,11 +367,7 @@ TEST_F(EndToEnd, TheFirstInputLineIsStoredTrimmedAndOtherwiseAsTyped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::clear_devices(server);
-        const CapturedOutput result = run_program(c.input);
-        EXPECT_EQ(result.exit_status, 0);
-        EXPECT_EQ(result.standard_output, success_output());
-        EXPECT_EQ(result.standard_error, "");
-        EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row(c.user_name)});
+        expect_run(c.input, stored(expected_row(c.user_name)));
     }
 }
 
@@ -275,19 +375,14 @@ TEST_F(EndToEnd, CapacityMessagesComeBeforeThePromptInLineOrder)
 {
     write_wmic_output("diskdrive.size", "Size\r\r\nabc\r\r\n500107862016\r\r\n1 024\r\r\n");
     write_wmic_output("memorychip.capacity", "Capacity\r\r\n12.5\r\r\n8589934592\r\r\n0x10\r\r\n");
-    const CapturedOutput result = run_program("Ana\n");
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, success_output("No se puede convertir abc en un entero.\n"
-                                                     "No se puede convertir 1 024 en un entero.\n"
-                                                     "No se puede convertir 12.5 en un entero.\n"
-                                                     "No se puede convertir 0x10 en un entero.\n"));
-    EXPECT_EQ(result.standard_error, "");
-    Row row = expected_row("Ana");
-    row[1] = "8 GB";
-    row[2] = "8 GB";
-    row[3] = "465 GB";
-    row[4] = "465 GB";
-    EXPECT_EQ(stored_rows(), std::vector<Row>{row});
+    const Row row = with_columns(expected_row("Ana"), {{"memories_sizes", "8 GB"},
+                                                       {"total_memory", "8 GB"},
+                                                       {"sizes_string", "465 GB"},
+                                                       {"total_disk", "465 GB"}});
+    expect_run("Ana\n", stored(row, "No se puede convertir abc en un entero.\n"
+                                    "No se puede convertir 1 024 en un entero.\n"
+                                    "No se puede convertir 12.5 en un entero.\n"
+                                    "No se puede convertir 0x10 en un entero.\n"));
 }
 
 TEST_F(EndToEnd, AnEmptyValueListStoresEmptyText)
@@ -295,72 +390,41 @@ TEST_F(EndToEnd, AnEmptyValueListStoresEmptyText)
     write_wmic_output("cpu.name", "");                      // nothing at all
     write_wmic_output("computersystem.model", "Model\r\n"); // the header alone
     write_wmic_output("memorychip.capacity", "Capacity\r\n");
-    const CapturedOutput result = run_program("Ana\n");
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, success_output());
-    EXPECT_EQ(result.standard_error, "");
-    Row row = expected_row("Ana");
-    row[0] = "";
-    row[1] = "";
-    row[2] = "0 B";
-    row[5] = "";
-    EXPECT_EQ(stored_rows(), std::vector<Row>{row});
+    expect_run("Ana\n", stored(with_columns(expected_row("Ana"), {{"cpu_name", ""},
+                                                                  {"memories_sizes", ""},
+                                                                  {"total_memory", "0 B"},
+                                                                  {"computersystem_model", ""}})));
 }
 
 TEST_F(EndToEnd, InputThatIsNotUtf8StopsAtThePromptWithoutContactingTheDatabase)
 {
-    const long long before = connections_so_far();
-    const CapturedOutput result = run_program("Pe\xF1"
-                                              "a\nmore\n");
-    EXPECT_EQ(connections_so_far(), before + 1); // the counting query itself
-    EXPECT_EQ(result.exit_status, 101);
-    EXPECT_EQ(result.standard_output, k_prompt);
-    EXPECT_EQ(result.standard_error, "Error al leer la entrada del usuario: invalid data: standard "
-                                     "input is not well-formed UTF-8\n");
-    EXPECT_EQ(stored_rows(), std::vector<Row>{});
+    expect_run("Pe\xF1"
+               "a\nmore\n",
+               without_contacting_the_server(stopped(
+                   std::string(k_prompt), "Error al leer la entrada del usuario: invalid "
+                                          "data: standard input is not well-formed UTF-8\n")));
 }
 
 TEST_F(EndToEnd, ARefusedConnectionShowsTheErrorAndTheRequestAndEndsNormally)
 {
-    TestServer nobody = server;
-    nobody.port = 1;
-    write_settings(
-        "database_url = " +
-        testing::database_url(nobody, server.insert_user, server.insert_password, server.database) +
-        "\nsupport_contact = soporte@example.org\n");
-    const CapturedOutput result = run_program("Ana\n");
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, failure_output("soporte@example.org"));
-    const int code = testing::connection_refused_code();
-    EXPECT_EQ(result.standard_error,
-              "Error enviando información: ClientError { Could not connect to address "
-              "`127.0.0.1:1': " +
-                  testing::system_message(code) + " (os error " + std::to_string(code) + ") }\n");
-    EXPECT_EQ(stored_rows(), std::vector<Row>{});
+    write_settings("database_url = " + refused_url() + "\nsupport_contact = soporte@example.org\n");
+    expect_run("Ana\n", not_sent("soporte@example.org", refused_error()));
 }
 
 TEST_F(EndToEnd, AnUnconfiguredDatabaseUrlIsReportedWithoutContactingAnything)
 {
     write_settings("# no database_url here\n");
-    const long long before = connections_so_far();
-    const CapturedOutput result = run_program("Ana\n");
-    EXPECT_EQ(connections_so_far(), before + 1); // the counting query itself
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, failure_output("TU EQUIPO DE SOPORTE"));
-    EXPECT_EQ(result.standard_error,
-              "Error enviando información: UrlError { database_url is not configured in "
-              "inventario.ini or INVENTARIO_DATABASE_URL }\n");
+    expect_run("Ana\n", without_contacting_the_server(not_sent(
+                            k_no_contact, "Error enviando información: UrlError { database_url is "
+                                          "not configured in inventario.ini or "
+                                          "INVENTARIO_DATABASE_URL }\n")));
 }
 
 TEST_F(EndToEnd, TheEnvironmentOverridesTheSettingsFile)
 {
     write_settings("database_url = mysql://nobody@127.0.0.1:1/none\nsupport_contact = a@b\n");
     testing::set_environment("INVENTARIO_DATABASE_URL", good_url());
-    const CapturedOutput result = run_program("Ana\n");
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, success_output());
-    EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+    expect_run("Ana\n", stored(expected_row("Ana")));
 }
 
 TEST_F(EndToEnd, WithoutWmicTheFirstQueryStopsTheRunBeforeThePrompt)
@@ -369,33 +433,32 @@ TEST_F(EndToEnd, WithoutWmicTheFirstQueryStopsTheRunBeforeThePrompt)
         GTEST_SKIP() << "this system has a wmic of its own";
     }
     fs::remove(fake_wmic_path);
-    const CapturedOutput result = run_program("Ana\n");
-    EXPECT_EQ(result.exit_status, 101);
-    EXPECT_EQ(result.standard_output, "");
-    EXPECT_EQ(result.standard_error,
-              "Error al obtener el model de computersystem: not found: program not found\n");
-    EXPECT_EQ(stored_rows(), std::vector<Row>{});
+    expect_run("Ana\n",
+               stopped("", "Error al obtener el model de computersystem: not found: program not "
+                           "found\n"));
 }
 
 TEST_F(EndToEnd, AClosedStandardOutputPipeStopsTheRunWithAReport)
 {
-    const long long before = connections_so_far();
-    const CapturedOutput result = run_program("Ana\n", "broken");
-    EXPECT_EQ(connections_so_far(), before + 1); // the counting query itself
-    EXPECT_EQ(result.exit_status, 101);
+    // The report holds the system's error number: its text is looked at below.
+    const CapturedOutput result =
+        expect_run("Ana\n",
+                   without_contacting_the_server({.exit_status = 101,
+                                                  .standard_output = std::nullopt,
+                                                  .standard_error = std::nullopt,
+                                                  .rows = {}}),
+                   "broken");
     const std::string_view report = "Error al escribir en la salida estándar: os error ";
     EXPECT_TRUE(result.standard_error.starts_with(report)) << result.standard_error;
     EXPECT_TRUE(result.standard_error.ends_with("\n"));
     EXPECT_EQ(result.standard_error.find('\n'), result.standard_error.size() - 1);
-    EXPECT_EQ(stored_rows(), std::vector<Row>{});
 }
 
 TEST_F(EndToEnd, AMissingStandardOutputDropsItsTextAndTheRunGoesOn)
 {
-    const CapturedOutput result = run_program("Ana\n", "none");
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+    Outcome expected = stored(expected_row("Ana"));
+    expected.standard_output = std::nullopt; // the program has none
+    expect_run("Ana\n", expected, "none");
 }
 
 TEST_F(EndToEnd, ControlCharactersFromOutsideAreShownReplacedAndStoredUnchanged)
@@ -404,27 +467,20 @@ TEST_F(EndToEnd, ControlCharactersFromOutsideAreShownReplacedAndStoredUnchanged)
     write_settings("database_url = mysql://u:secret@127.0.0.1:" +
                    std::to_string(testing::scripted_port("hostile_error")) +
                    "/db\nsupport_contact = soporte@example.org\n");
-    const CapturedOutput refused = run_program("Ana\n");
-    EXPECT_EQ(refused.exit_status, 0);
-    EXPECT_EQ(refused.standard_output, failure_output("soporte@example.org"));
-    EXPECT_EQ(refused.standard_error,
-              "Error enviando información: ServerError { ERROR 1045 (28000): "
-              "\uFFFD[2J\uFFFD[HAccess denied\uFFFD\uFFFDGracias! Ya puedes cerrar la ventana"
-              "\uFFFD\uFFFD31m\uFFFD }\n");
+    expect_run("Ana\n", not_sent("soporte@example.org",
+                                 "Error enviando información: ServerError { ERROR 1045 (28000): "
+                                 "\uFFFD[2J\uFFFD[HAccess denied\uFFFD\uFFFDGracias! Ya puedes "
+                                 "cerrar la ventana\uFFFD\uFFFD31m\uFFFD }\n"));
 
     // wmic lines: quoted in a capacity message, and stored as they came.
     write_settings("database_url = " + good_url() + "\nsupport_contact = soporte@example.org\n");
     write_wmic_output("computersystem.model", "Model\r\r\nLatitude\x1b[2J\x07 7490\r\r\n");
     write_wmic_output("diskdrive.size", "Size\r\r\n500107862016\r\r\n1\x1b[31m\x7f\xc2\x9b"
                                         "2\r\r\n1000204886016\r\r\n");
-    const CapturedOutput stored = run_program("Ana\n");
-    EXPECT_EQ(stored.exit_status, 0);
-    EXPECT_EQ(stored.standard_output,
-              success_output("No se puede convertir 1\uFFFD[31m\uFFFD\uFFFD2 en un entero.\n"));
-    EXPECT_EQ(stored.standard_error, "");
-    Row row = expected_row("Ana");
-    row[5] = "Latitude\x1b[2J\x07 7490";
-    EXPECT_EQ(stored_rows(), std::vector<Row>{row});
+    const Row row =
+        with_columns(expected_row("Ana"), {{"computersystem_model", "Latitude\x1b[2J\x07 7490"}});
+    expect_run("Ana\n",
+               stored(row, "No se puede convertir 1\uFFFD[31m\uFFFD\uFFFD2 en un entero.\n"));
 }
 
 TEST_F(EndToEnd, ANameLineBeyondTheBoundStopsWithoutContactingTheDatabase)
@@ -444,23 +500,12 @@ TEST_F(EndToEnd, ANameLineBeyondTheBoundStopsWithoutContactingTheDatabase)
         {"one byte more", std::string(k_max_input_line - 3, ' ') + "Ana\nfin\n", false},
         {"twice the bound without a line feed", std::string(2 * k_max_input_line, 'a'), false},
     };
+    const Outcome beyond_the_bound =
+        without_contacting_the_server(stopped(std::string(k_prompt), bound_report));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::clear_devices(server);
-        const long long before = connections_so_far();
-        const CapturedOutput result = run_program(c.input);
-        if (c.stored) {
-            EXPECT_EQ(result.exit_status, 0);
-            EXPECT_EQ(result.standard_output, success_output());
-            EXPECT_EQ(result.standard_error, "");
-            EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
-        } else {
-            EXPECT_EQ(connections_so_far(), before + 1); // the counting query itself
-            EXPECT_EQ(result.exit_status, 101);
-            EXPECT_EQ(result.standard_output, k_prompt);
-            EXPECT_EQ(result.standard_error, bound_report);
-            EXPECT_EQ(stored_rows(), std::vector<Row>{});
-        }
+        expect_run(c.input, c.stored ? stored(expected_row("Ana")) : beyond_the_bound);
     }
 }
 
@@ -471,12 +516,8 @@ TEST_F(EndToEnd, TheFinalWaitReadsAnEndlessLineInBoundedMemory)
     }
     // 512 MiB before the line feed, in a 256 MiB address space: only a reader that drops what it
     // has read gets to the line feed.
-    const CapturedOutput result =
-        run_program("Ana\n", "inherit", {"memory-limit=268435456", "then-bytes=536870912"});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, success_output());
-    EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+    expect_run("Ana\n", stored(expected_row("Ana")), "inherit",
+               {"memory-limit=268435456", "then-bytes=536870912"});
 }
 
 TEST_F(EndToEnd, AnIgnoredSigchldDoesNotStopTheQueries)
@@ -484,11 +525,7 @@ TEST_F(EndToEnd, AnIgnoredSigchldDoesNotStopTheQueries)
     if (!testing::posix_processes()) {
         GTEST_SKIP() << "no signal dispositions on this platform";
     }
-    const CapturedOutput result = run_program("Ana\n", "inherit", {"ignore-sigchld"});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, success_output());
-    EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+    expect_run("Ana\n", stored(expected_row("Ana")), "inherit", {"ignore-sigchld"});
 }
 
 TEST_F(EndToEnd, ACrashLeavesNoCoreFile)
@@ -548,37 +585,17 @@ TEST_F(EndToEnd, ASettingsFileIsReadInTheFormsNotepadSavesOrNamedWhenItCannotBe)
         } else {
             fs::create_directory(app / "inventario.ini");
         }
-        const CapturedOutput result = run_program("Ana\n");
-        EXPECT_EQ(result.exit_status, 0);
-        if (c.error.empty()) {
-            EXPECT_EQ(result.standard_output, success_output());
-            EXPECT_EQ(result.standard_error, "");
-            EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
-        } else {
-            EXPECT_EQ(result.standard_output, failure_output("TU EQUIPO DE SOPORTE"));
-            EXPECT_EQ(result.standard_error, cannot_read + c.error + " }\n");
-            EXPECT_EQ(stored_rows(), std::vector<Row>{});
-        }
+        expect_run("Ana\n", c.error.empty()
+                                ? stored(expected_row("Ana"))
+                                : not_sent(k_no_contact, cannot_read + c.error + " }\n"));
     }
     // The environment still supplies what an unreadable file cannot.
     testing::set_environment("INVENTARIO_DATABASE_URL", good_url());
-    const CapturedOutput overridden = run_program("Ana\n");
-    EXPECT_EQ(overridden.exit_status, 0);
-    EXPECT_EQ(overridden.standard_output, success_output());
-    EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
+    expect_run("Ana\n", stored(expected_row("Ana")));
 }
 
 TEST_F(EndToEnd, ASettingsFileIsReadAsWindowsAdministratorsWriteIt)
 {
-    TestServer nobody = server;
-    nobody.port = 1;
-    const std::string refused_url =
-        testing::database_url(nobody, server.insert_user, server.insert_password, server.database);
-    const int code = testing::connection_refused_code();
-    const std::string refused = "Error enviando información: ClientError { Could not connect to "
-                                "address `127.0.0.1:1': " +
-                                testing::system_message(code) + " (os error " +
-                                std::to_string(code) + ") }\n";
     struct Case {
         const char* name;
         std::string text;
@@ -590,7 +607,7 @@ TEST_F(EndToEnd, ASettingsFileIsReadAsWindowsAdministratorsWriteIt)
         {"a double-quoted value", "database_url = \"" + good_url() + "\"\n", ""},
         {"a single-quoted value", "[Inventario]\ndatabase_url='" + good_url() + "'\n", ""},
         {"quoted values, quotes inside kept",
-         "[inventario]\nDatabase_Url = \"" + refused_url +
+         "[inventario]\nDatabase_Url = \"" + refused_url() +
              "\"\nSUPPORT_CONTACT = 'Informática \"IT\" <soporte@example.org>'\n",
          "Informática \"IT\" <soporte@example.org>"},
     };
@@ -598,17 +615,8 @@ TEST_F(EndToEnd, ASettingsFileIsReadAsWindowsAdministratorsWriteIt)
         SCOPED_TRACE(c.name);
         testing::clear_devices(server);
         write_settings(c.text);
-        const CapturedOutput result = run_program("Ana\n");
-        EXPECT_EQ(result.exit_status, 0);
-        if (c.contact.empty()) {
-            EXPECT_EQ(result.standard_output, success_output());
-            EXPECT_EQ(result.standard_error, "");
-            EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("Ana")});
-        } else {
-            EXPECT_EQ(result.standard_output, failure_output(c.contact));
-            EXPECT_EQ(result.standard_error, refused);
-            EXPECT_EQ(stored_rows(), std::vector<Row>{});
-        }
+        expect_run("Ana\n", c.contact.empty() ? stored(expected_row("Ana"))
+                                              : not_sent(c.contact, refused_error()));
     }
 }
 
@@ -637,35 +645,23 @@ TEST_F(EndToEnd, AWindows1252FileIsReadInTheAnsiCodePageOrNamedWithItsLine)
     const std::string url_with_n = "mysql://" + user + ":Contraseña@" + server.host + ":" +
                                    std::to_string(server.port) + "/" + server.database +
                                    "?pool_min=1";
-    TestServer nobody = server;
-    nobody.port = 1;
-    const std::string refused_url =
-        testing::database_url(nobody, server.insert_user, server.insert_password, server.database);
-
     write_settings(windows_1252(url_with_n, "Informática <soporte@example.org>"));
-    const CapturedOutput stored = run_program("José\n");
-    EXPECT_EQ(stored.exit_status, 0);
-    if (read_as_ansi) {
-        EXPECT_EQ(stored.standard_output, success_output());
-        EXPECT_EQ(stored.standard_error, "");
-        EXPECT_EQ(stored_rows(), std::vector<Row>{expected_row("José")});
-    } else {
-        // No code page to read it in: the file, the line and what to do, and nothing contacted.
-        const std::u8string file_name = (app / "inventario.ini").u8string();
-        EXPECT_EQ(stored.standard_output, failure_output("TU EQUIPO DE SOPORTE"));
-        EXPECT_EQ(stored.standard_error,
-                  "Error enviando información: UrlError { cannot read " +
-                      std::string(file_name.begin(), file_name.end()) +
-                      ": invalid data: line 2 is not UTF-8: save it as UTF-8 }\n");
-        EXPECT_EQ(stored_rows(), std::vector<Row>{});
-    }
+    // Without a code page to read it in: the file, the line and what to do, and nothing contacted.
+    const std::u8string file_name = (app / "inventario.ini").u8string();
+    expect_run("José\n",
+               read_as_ansi
+                   ? stored(expected_row("José"))
+                   : not_sent(k_no_contact, "Error enviando información: UrlError { cannot read " +
+                                                std::string(file_name.begin(), file_name.end()) +
+                                                ": invalid data: line 2 is not UTF-8: save it as "
+                                                "UTF-8 }\n"));
 
     // The contact, shown after a refused connection.
     if (read_as_ansi) {
-        write_settings(windows_1252(refused_url, "Informática <soporte@example.org>"));
-        const CapturedOutput shown = run_program("José\n");
-        EXPECT_EQ(shown.exit_status, 0);
-        EXPECT_EQ(shown.standard_output, failure_output("Informática <soporte@example.org>"));
+        write_settings(windows_1252(refused_url(), "Informática <soporte@example.org>"));
+        Outcome shown = not_sent("Informática <soporte@example.org>", refused_error());
+        shown.rows = {expected_row("José")}; // the first run's, and no other
+        expect_run("José\n", shown);
     }
     testing::admin_query(server, "DROP USER '" + user + "'@'%'");
 }
@@ -696,13 +692,8 @@ TEST_F(EndToEnd, ANearMissKeyOrAMisnamedFileIsNamedWhenTheUrlIsMissing)
         SCOPED_TRACE(c.name);
         fs::remove(app / "inventario.ini");
         testing::write_file(app / c.file_name, c.text);
-        const long long before = connections_so_far();
-        const CapturedOutput result = run_program("Ana\n");
-        EXPECT_EQ(connections_so_far(), before + 1); // the counting query itself
-        EXPECT_EQ(result.exit_status, 0);
-        EXPECT_EQ(result.standard_output, failure_output("TU EQUIPO DE SOPORTE"));
-        EXPECT_EQ(result.standard_error, missing + c.hints + " }\n");
-        EXPECT_EQ(stored_rows(), std::vector<Row>{});
+        expect_run("Ana\n", without_contacting_the_server(
+                                not_sent(k_no_contact, missing + c.hints + " }\n")));
         fs::remove(app / c.file_name);
     }
 }
@@ -725,11 +716,7 @@ TEST_F(EndToEnd, ASettingsFileThatIsNoRegularFileFailsAtOnce)
             fs::remove(file);
             fs::create_symlink("/dev/zero", file);
         }
-        const CapturedOutput result = run_program("Ana\n");
-        EXPECT_EQ(result.exit_status, 0);
-        EXPECT_EQ(result.standard_output, failure_output("TU EQUIPO DE SOPORTE"));
-        EXPECT_EQ(result.standard_error, failure);
-        EXPECT_EQ(stored_rows(), std::vector<Row>{});
+        expect_run("Ana\n", not_sent(k_no_contact, failure));
     }
 }
 
@@ -789,11 +776,7 @@ TEST_F(EndToEnd, WithTheSystemsOwnWmicTheRowHoldsWhatItReports)
     std::string messages;
     const Row expected = row_reported_by(*wmic, messages, "José Peña");
 
-    const CapturedOutput result = run_program("José Peña\n");
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, success_output(messages));
-    EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(stored_rows(), std::vector<Row>{expected});
+    expect_run("José Peña\n", stored(expected, messages));
     EXPECT_NE(expected[6], "") << "wmic named no computer";
 }
 
@@ -817,10 +800,7 @@ TEST_F(WithOurProvider, TheRowEqualsTheOneTheSystemsWmicGives)
     }
     std::string messages;
     const Row expected = row_reported_by(*wmic, messages, "José Peña");
-    const CapturedOutput result = run_program("José Peña\n");
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, success_output(messages));
-    EXPECT_EQ(stored_rows(), std::vector<Row>{expected});
+    expect_run("José Peña\n", stored(expected, messages));
 }
 
 std::string lower_case(std::string text)
