@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
+#include <expected>
+#include <string_view>
 #include <unistd.h>
-
 #include <utility>
+
+#include "base/failure.h"
+#include "base/os_error.h"
 
 namespace inventario {
 
@@ -32,5 +38,21 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Writes all of bytes to fd, going on where a signal interrupted a write.
+inline std::expected<void, Failure> write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(last_os_failure());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
 
 } // namespace inventario

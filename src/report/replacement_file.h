@@ -40,6 +40,10 @@ private:
     std::unique_ptr<Platform> platform_;
 };
 
+// Temporary names tried before giving up: each one taken means a run that was killed before
+// its cleanup, or one that runs at the same time.
+inline constexpr unsigned k_temporary_attempts = 100;
+
 // The name of the n-th temporary file tried for a destination: beside it, in the same folder, so
 // that the rename stays on one file system.
 std::filesystem::path temporary_path_for(const std::filesystem::path& destination, unsigned n);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/os_error.h"
+#include "base/unique_fd_posix.h"
 
 namespace inventario {
 
@@ -20,14 +21,7 @@ struct ReplacementFile::Platform {
     }
 };
 
-namespace {
-
-// Temporary names tried before giving up: each one taken means a run that was killed before
-// its cleanup, or one that runs at the same time.
-constexpr unsigned k_temporary_attempts = 100;
-
-} // namespace
-
+// The constructors are here, where Platform is complete.
 ReplacementFile::ReplacementFile(std::filesystem::path destination, std::filesystem::path temporary,
                                  std::unique_ptr<Platform> platform)
     : destination_{std::move(destination)}, temporary_{std::move(temporary)}, platform_{std::move(
@@ -64,17 +58,7 @@ ReplacementFile::create(const std::filesystem::path& destination)
 
 std::expected<void, Failure> ReplacementFile::write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(platform_->fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::unexpected(last_os_failure());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
+    return write_all(platform_->fd, bytes);
 }
 
 std::expected<void, Failure> ReplacementFile::commit()

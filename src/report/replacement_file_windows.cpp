@@ -19,14 +19,7 @@ struct ReplacementFile::Platform {
     }
 };
 
-namespace {
-
-// Temporary names tried before giving up: each one taken means a run that was killed before
-// its cleanup, or one that runs at the same time.
-constexpr unsigned k_temporary_attempts = 100;
-
-} // namespace
-
+// The constructors are here, where Platform is complete.
 ReplacementFile::ReplacementFile(std::filesystem::path destination, std::filesystem::path temporary,
                                  std::unique_ptr<Platform> platform)
     : destination_{std::move(destination)}, temporary_{std::move(temporary)}, platform_{std::move(
