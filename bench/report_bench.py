@@ -27,6 +27,8 @@ sys.dont_write_bytecode = True
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "support"))
 from server_fixture import MariadbServer, database_url  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from bench import Sample  # noqa: E402  (one reading of the measuring launcher's line)
 
 RATIO_GOAL = 2.0
 MEMORY_GOAL_MIB = 64
@@ -101,15 +103,6 @@ def run_sql(server, text, database=None, timeout=3600):
     if result.returncode != 0:
         raise RuntimeError(result.stderr.decode("utf-8", "replace"))
     return result.stdout.decode("utf-8")
-
-
-class Sample:
-    def __init__(self, line):
-        seconds, status, rss, cpu = line.split()
-        self.seconds = float(seconds)
-        self.status = int(status)
-        self.rss_kib = int(rss)
-        self.cpu_seconds = float(cpu)
 
 
 def measure(launcher, argv, env, stdout, stderr, stdin=os.devnull):
