@@ -2,13 +2,16 @@
 
 The configuration is the one that administrators copy, with only its addresses changed: the
 bind line gets the balancer's loopback address and the cluster's port, each server line its
-node's address. A second file adds a stats socket in the work folder, through which the test
-reads what the balancer thinks of each node.
+node's address. A second file adds a stats socket, through which the test reads what the
+balancer thinks of each node; it lives in a short temporary folder of its own, since HAProxy
+refuses a socket path longer than 97 bytes and the work folder is as deep as the checkout.
 """
 
 import re
+import shutil
 import socket
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -46,7 +49,8 @@ class Balancer:
         self.folder.mkdir(parents=True, exist_ok=True)
         self.config = self.folder / "haproxy.cfg"
         self.config.write_text(configured(CONFIG.read_text(), address, port, node_addresses))
-        self.stats = self.folder / "stats.sock"
+        self.socket_folder = Path(tempfile.mkdtemp(prefix="inventario-haproxy-"))
+        self.stats = self.socket_folder / "stats.sock"
         self.extra = self.folder / "stats.cfg"
         self.extra.write_text("global\n    stats socket {} mode 600 level admin\n".format(
             self.stats))
@@ -54,7 +58,11 @@ class Balancer:
         self.process = None
 
     def __enter__(self):
-        self.start()
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
         return self
 
     def __exit__(self, *_):
@@ -88,6 +96,7 @@ class Balancer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(10)
+        shutil.rmtree(self.socket_folder, ignore_errors=True)
 
     def states(self):
         """What the balancer makes of each node, by server name ("UP", "DOWN", ...); None while its
