@@ -6,24 +6,42 @@ namespace inventario {
 
 namespace {
 
+// What makes a spreadsheet take a cell for a formula (Excel runs "+", "-" and "@" as well as "=",
+// and skips a leading tab or carriage return).
+constexpr std::string_view k_formula_starts{"=+-@\t\r"};
+// Where an import that splits on "," or a tab rather than on ";" may begin a cell: it takes the
+// quotes of a field for text when the field does not begin its cell, and then also ends a line at
+// a line break inside the field.
+constexpr std::string_view k_cell_boundaries{",\t\r\n"};
+// What an import may skip at the beginning of a cell: spaces when it trims them, quotes when it
+// reads them.
+constexpr std::string_view k_skipped_at_cell_start{" \""};
+constexpr std::string_view k_needs_quotes{",;\t\"\r\n"};
+constexpr std::string_view k_replacement = "\xEF\xBF\xBD"; // U+FFFD, as for ill-formed bytes
+
 void append_field(std::string& out, std::string_view text)
 {
-    constexpr std::string_view formula_starts{"=+-@\t\r"};
-    const bool formula =
-        !text.empty() && formula_starts.find(text.front()) != std::string_view::npos;
-    constexpr std::string_view needs_quotes{"\";\r\n"};
-    const bool quoted = text.find_first_of(needs_quotes) != std::string_view::npos;
+    const bool quoted = text.find_first_of(k_needs_quotes) != std::string_view::npos;
     if (quoted) {
         out += '"';
     }
-    if (formula) {
-        out += '\'';
-    }
+    bool cell_start = true;
     for (const char c : text) {
-        if (c == '"') {
-            out += '"';
+        if (cell_start && k_formula_starts.contains(c)) {
+            out += '\'';
         }
-        out += c;
+        if (c == '"') {
+            out += "\"\"";
+        } else if (c == '\0') {
+            out += k_replacement;
+        } else {
+            out += c;
+        }
+        if (k_cell_boundaries.contains(c)) {
+            cell_start = true;
+        } else if (!k_skipped_at_cell_start.contains(c)) {
+            cell_start = false;
+        }
     }
     if (quoted) {
         out += '"';

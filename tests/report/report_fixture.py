@@ -231,9 +231,10 @@ def _literal(text):
     return "_utf8mb4 X'{}'".format(text.encode("utf-8").hex()) if text else "''"
 
 
-def insert_statements(table="devices"):
-    """INSERT statements of the fleet's runs, oldest first (so ids follow the dates)."""
-    runs = sorted(Fleet().runs, key=lambda r: -r.age)
+def insert_statements(table="devices", runs=None):
+    """INSERT statements of the runs (the fleet's unless given), oldest first (so ids follow the
+    dates)."""
+    runs = sorted(Fleet().runs if runs is None else runs, key=lambda r: -r.age)
     statements = []
     for start in range(0, len(runs), 200):
         values = ",\n".join(
