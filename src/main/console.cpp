@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "base/text.h"
@@ -17,18 +18,40 @@ bool is_plain_ascii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-// Whether the text begins with U+202A to U+202E (embeddings and overrides, E2 80 AA to AE) or
-// U+2066 to U+2069 (isolates, E2 81 A6 to A9): they would reorder what the console shows after
-// them, so that a line reads otherwise than its characters.
-bool is_bidirectional_control(std::string_view text)
+// The characters that would let a text read otherwise than its characters: controls (C0, DEL,
+// C1: cursor moves, screen clears, line starts), the bidirectional marks, embeddings, overrides
+// and isolates (they reorder what follows them), the line and paragraph separators, and the
+// invisible ones (zero width space, word joiner, invisible operators, the deprecated format
+// characters, the byte-order mark). The zero width joiner and non-joiner (U+200C, U+200D) stay:
+// Persian, Indic scripts and emoji need them.
+bool is_hidden_or_control(char32_t c)
 {
-    if (text.size() < 3 || text[0] != '\xE2') {
-        return false;
+    struct Range {
+        char32_t first;
+        char32_t last;
+    };
+    constexpr Range ranges[] = {
+        {0x0000, 0x001F}, {0x007F, 0x009F}, {0x061C, 0x061C}, {0x200B, 0x200B},
+        {0x200E, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F}, {0xFEFF, 0xFEFF},
+    };
+    return std::any_of(std::begin(ranges), std::end(ranges),
+                       [c](const Range& range) { return c >= range.first && c <= range.last; });
+}
+
+// The code point that begins the well-formed UTF-8 text, and its length in bytes.
+std::pair<char32_t, std::size_t> first_code_point(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return {lead, 1};
     }
-    const auto second = static_cast<unsigned char>(text[1]);
-    const auto third = static_cast<unsigned char>(text[2]);
-    return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
-           (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        c = (c << 6) | (byte(i) & 0x3F);
+    }
+    return {c, length};
 }
 
 } // namespace
@@ -40,21 +63,15 @@ void append_console_text(std::string& out, std::string_view text)
         return;
     }
     const std::string decoded = decode_utf8(text);
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(decoded[i]);
-        if (byte < 0x20 || byte == 0x7F) {
+    std::string_view rest = decoded;
+    while (!rest.empty()) {
+        const auto [c, length] = first_code_point(rest);
+        if (is_hidden_or_control(c)) {
             out += k_replacement;
-        } else if (byte == 0xC2 && i + 1 < decoded.size() &&
-                   static_cast<unsigned char>(decoded[i + 1]) <= 0x9F) {
-            // U+0080 to U+009F, whose UTF-8 form is C2 80 to C2 9F: CSI and the other C1 codes.
-            out += k_replacement;
-            ++i;
-        } else if (is_bidirectional_control(std::string_view(decoded).substr(i))) {
-            out += k_replacement;
-            i += 2;
         } else {
-            out += decoded[i];
+            out += rest.substr(0, length);
         }
+        rest.remove_prefix(length);
     }
 }
 

@@ -17,10 +17,12 @@ enum class OutputStream { standard_output, standard_error };
 // enough that endless input without a line feed cannot exhaust memory.
 inline constexpr std::size_t k_max_input_line = 1024 * 1024;
 
-// The text as the console shows it: ill-formed UTF-8, every C0 and C1 control character, DEL and
-// the bidirectional embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069)
-// replaced by U+FFFD, so that text from outside (a server's message, a wmic line) can neither
-// move the cursor, clear the screen, start a line of its own nor reorder what follows it.
+// The text as the console shows it: ill-formed UTF-8, every C0 and C1 control character, DEL,
+// the bidirectional marks, embeddings, overrides and isolates (U+061C, U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069), the line and paragraph separators (U+2028, U+2029) and the
+// invisible format characters (U+200B, U+2060 to U+2064, U+206A to U+206F, U+FEFF) replaced by
+// U+FFFD, so that text from outside (a server's message, a wmic line) can neither move the
+// cursor, clear the screen, start a line of its own, reorder what follows it nor hide characters.
 void append_console_text(std::string& out, std::string_view text);
 
 // What the run sequence asks of the console: lines out on either stream, lines in. Console is

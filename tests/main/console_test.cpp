@@ -7,7 +7,7 @@
 namespace inventario {
 namespace {
 
-TEST(AppendConsoleText, ReplacesControlCharactersAndIllFormedBytesAndKeepsTheRest)
+TEST(AppendConsoleText, ReplacesControlHiddenAndReorderingCharactersAndIllFormedBytes)
 {
     using namespace std::string_literals;
     struct Case {
@@ -34,8 +34,19 @@ TEST(AppendConsoleText, ReplacesControlCharactersAndIllFormedBytesAndKeepsTheRes
         {"bidirectional embeddings and overrides, first and last", "a\u202Ab\u202Ec",
          "a\uFFFDb\uFFFDc"},
         {"bidirectional isolates, first and last", "\u2066x\u2069", "\uFFFDx\uFFFD"},
-        {"neighbours of the bidirectional controls stay", "\u202F\u2065\u206A\u200F",
-         "\u202F\u2065\u206A\u200F"},
+        {"Arabic letter mark, left-to-right and right-to-left marks", "\u061Cx\u200Ey\u200F",
+         "\uFFFDx\uFFFDy\uFFFD"},
+        {"line and paragraph separators", "a\u2028b\u2029c", "a\uFFFDb\uFFFDc"},
+        {"zero width space, word joiner, invisible plus, byte-order mark",
+         "\u200Ba\u2060b\u2064c\uFEFF", "\uFFFDa\uFFFDb\uFFFDc\uFFFD"},
+        {"deprecated format characters, first and last", "\u206Ax\u206F", "\uFFFDx\uFFFD"},
+        {"the joiners that scripts and emoji need stay",
+         "\u0645\u06CC\u200C\u062E\U0001F469\u200D\U0001F4BB",
+         "\u0645\u06CC\u200C\u062E\U0001F469\u200D\U0001F4BB"},
+        {"neighbours of the replaced characters stay",
+         "\u061B\u061D\u200A\u2010\u2027\u202F\u205F\u2070\uFEFE\uFF00",
+         "\u061B\u061D\u200A\u2010\u2027\u202F\u205F\u2070\uFEFE\uFF00"},
+        {"a replaced character beside ill-formed bytes", "\xE2\u200B\xFF", "\uFFFD\uFFFD\uFFFD"},
         {"a sequence cut at the end", "ab\xC2", "ab\uFFFD"},
         {"empty", "", ""},
     };
