@@ -111,6 +111,11 @@ std::expected<void, std::string> apply_parameter(ConnectionOptions& options, std
         if (value.empty()) {
             return std::unexpected(invalid_value_text(value, name));
         }
+        // The path is opened as a C string: a NUL would cut it and name another file.
+        if (value.contains('\0')) {
+            return std::unexpected(
+                url_parse_failure_text("the " + std::string{name} + " in database_url holds %00"));
+        }
         (name == "ssl_ca" ? options.ssl_ca : options.server_public_key) = std::string{value};
         return {};
     }

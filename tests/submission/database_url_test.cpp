@@ -254,12 +254,20 @@ TEST(ParseDatabaseUrl, PasswordCutShortBySlashQuestionMarkOrHash)
     EXPECT_EQ(options->ssl_ca, "a@b");
 }
 
-TEST(ParseDatabaseUrl, ANulInUserPasswordOrDatabaseIsRefused)
+TEST(ParseDatabaseUrl, ANulInUserPasswordDatabaseOrAFileParameterIsRefused)
 {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"mysql://Acct%00Name:p@h/db", "user"},      {"mysql://u:Pa55%00word@h/db", "password"},
+        {"mysql://Acct%00Name:p@h/db", "user"},
+        {"mysql://u:Pa55%00word@h/db", "password"},
         {"mysql://u:Pa55\0word@h/db"s, "password"}, // the parser writes a raw NUL as %00
-        {"mysql://u:p@h/inv%00entario", "database"}, {"mysql://u:p@h/%00", "database"},
+        {"mysql://u:p@h/inv%00entario", "database"},
+        {"mysql://u:p@h/%00", "database"},
+        // A file's path would name the file before the NUL: /etc/hostname.
+        {"mysql://u:p@h/db?ssl_mode=verify_ca&ssl_ca=/etc/hostname%00.pem", "ssl_ca"},
+        {"mysql://u:p@h/db?ssl_ca=/etc/hostname\0.pem"s, "ssl_ca"},
+        {"mysql://u:p@h/db?ssl_ca=%00", "ssl_ca"},
+        {"mysql://u:p@h/db?server_public_key=/etc/hostname%00.pem", "server_public_key"},
+        {"mysql://u:p@h/db?server_public_key=key.pem%00", "server_public_key"},
     };
     for (const auto& [url, part] : cases) {
         SCOPED_TRACE(part);
