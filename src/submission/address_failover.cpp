@@ -1,5 +1,7 @@
 #include "submission/address_failover.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,8 @@ my_bool connect_each_address(MARIADB_PVIO* pvio, MA_PVIO_CINFO* info)
         return connect(pvio, info);
     }
     my_bool failed = 1;
-    for (const std::string& address : addresses) {
+    const std::size_t tried = std::min(addresses.size(), k_max_addresses_tried);
+    for (const std::string& address : std::span{addresses}.first(tried)) {
         MA_PVIO_CINFO one = *info;
         one.host = address.c_str();
         // A failed attempt frees its socket state; the last one's error stays the connection's.

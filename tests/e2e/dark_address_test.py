@@ -26,9 +26,15 @@ from server_fixture import MariadbServer, database_url
 
 DARK = ["127.0.0.2", "127.0.0.3"]
 LIVE = "127.0.0.4"  # forwarded to the server on 127.0.0.1
-# Dark, dark, live; and only dark. The TLS certificate of the test server names only localhost.
+# Far more dark addresses than the program tries for one name (k_max_addresses_tried), then a
+# live one; all in one /24, so that the resolver keeps their order.
+MANY_DARK = ["127.0.1.{}".format(n) for n in range(1, 41)]
+MANY_LIVE = "127.0.1.41"
+TRIED = 16
+# Dark, dark, live; only dark; many dark, then live. The TLS certificate of the test server names
+# only localhost.
 NAMES = {"inventario-db.test": DARK + [LIVE], "localhost": DARK + [LIVE],
-         "inventario-dark.test": DARK}
+         "inventario-dark.test": DARK, "inventario-muchas.test": MANY_DARK + [MANY_LIVE]}
 
 READ_LIMIT = 3
 # What a run may take beyond its connect limits: the live connection, the INSERT, the program's
@@ -62,9 +68,10 @@ def case(args, work):
 
 
 def run_against(args, work, server, hosts):
-    for address in DARK:
+    for address in DARK + MANY_DARK:
         network_namespace.darken(address)
     network_namespace.forward(LIVE, server.host)
+    network_namespace.forward(MANY_LIVE, server.host)
     network_namespace.bind_hosts(hosts)
     if args.emulator:
         network_namespace.own_wineserver()
@@ -76,7 +83,7 @@ def run_against(args, work, server, hosts):
     dark_seconds = len(DARK) * READ_LIMIT
     query = "pool_min=1&read_timeout={}".format(READ_LIMIT)
 
-    def url(host, account="insert", extra=""):
+    def url(host, account="insert", extra="", query=query):
         return database_url(server.settings[account + "_user"],
                             server.settings[account + "_password"], host, server.port,
                             server.database, query + extra)
@@ -85,13 +92,13 @@ def run_against(args, work, server, hosts):
         return server.sql("SELECT COUNT(*) FROM {}.devices WHERE user_name = '{}'".format(
             server.database, user_name))[0][0]
 
-    def submission_time(run, what):
+    def submission_time(run, what, dark=len(DARK), limit=READ_LIMIT):
         check(not run.hung and run.submitting is not None,
               "{}: the run did not reach the submission or hung: {}".format(what, run.describe()))
         # At least the dark addresses' limits: otherwise the addresses were not dark.
-        check(dark_seconds - 0.5 <= run.submitting <= dark_seconds + MARGIN_SECONDS,
+        check(dark * limit - 0.5 <= run.submitting <= dark * limit + MARGIN_SECONDS,
               "{}: the submission took {:.1f} s; {} dark addresses with a limit of {} s".format(
-                  what, run.submitting, len(DARK), READ_LIMIT))
+                  what, run.submitting, dark, limit))
         return run.submitting
 
     # Dark, dark, live: the run moves on after each limit and stores its row.
@@ -111,6 +118,19 @@ def run_against(args, work, server, hosts):
     check(server.settings["insert_password"] not in run.stdout + run.stderr,
           "only dark addresses: the password was shown")
     log("only dark addresses: {!r} after {:.1f} s".format(error, seconds))
+
+    # Many dark addresses: only the first TRIED are tried, each within its limit, and the run
+    # fails after them (it would otherwise wait out all of them and store its row at the last).
+    run = place.run(url("inventario-muchas.test", query="pool_min=1&read_timeout=1"),
+                    "Oscuro muchas", RUN_SECONDS)
+    error = run.error_line()
+    check(error == "ClientError { Could not connect: connection timeout }",
+          "{} dark addresses: not the time-out failure: {}".format(len(MANY_DARK),
+                                                                  run.describe()))
+    seconds = submission_time(run, "{} dark addresses".format(len(MANY_DARK)), TRIED, 1)
+    check(stored("Oscuro muchas") == "0", "many dark addresses: a row was stored")
+    log("{} dark addresses, then the server: {!r} after {:.1f} s (the first {} tried, limit 1 s "
+        "each)".format(len(MANY_DARK), error, seconds, TRIED))
 
     if args.emulator:
         # Wine's crypt32 cannot use a CA file (README, What is tested where).
