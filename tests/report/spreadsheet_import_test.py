@@ -144,6 +144,10 @@ def check(work, csv_path):
             formulas = [(number, text, formula) for number, row in enumerate(rows, 1)
                         for text, formula in row if formula is not None]
             cells = sum(len(row) for row in rows)
+            # Splitting on another separator only adds rows: fewer would mean a file not read.
+            if len(rows) < len(fields):
+                failures.append("separator {!r}: {} rows of the CSV's {}".format(
+                    separator, len(rows), len(fields)))
             print("separator {!r}, spaces {}: {} rows, {} cells, {} formulas".format(
                 separator, "trimmed" if trim else "kept", len(rows), cells, len(formulas)))
             for number, text, formula in formulas[:5]:
