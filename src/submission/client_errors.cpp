@@ -245,9 +245,10 @@ SubmissionError plugin_cannot_load(const ClientFailure& failure)
 SubmissionError to_submission_error(const ClientFailure& failure, const FailureContext& context)
 {
     if (!is_client_code(failure.code)) {
-        return {SubmissionErrorKind::server, "ERROR " + std::to_string(failure.code) + " (" +
-                                                 decode_utf8(failure.sqlstate) +
-                                                 "): " + decode_utf8(failure.message)};
+        return {SubmissionErrorKind::server,
+                "ERROR " + std::to_string(failure.code) + " (" + decode_utf8(failure.sqlstate) +
+                    "): " + decode_utf8(failure.message),
+                failure.code};
     }
     switch (failure.code) {
     case CR_CONNECTION_ERROR:

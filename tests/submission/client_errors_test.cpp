@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,10 @@ TEST(ClientErrors, MapsEveryFailureToItsKindAndText)
         const SubmissionError error = to_submission_error(c.failure, k_context);
         EXPECT_EQ(error.kind, c.kind);
         EXPECT_EQ(error.detail, c.detail);
+        // Only the server's refusals carry its number; a client code is no server code.
+        EXPECT_EQ(error.server_code, c.kind == SubmissionErrorKind::server
+                                         ? std::optional<unsigned>{c.failure.code}
+                                         : std::nullopt);
     }
 }
 
