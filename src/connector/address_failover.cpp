@@ -1,11 +1,11 @@
-#include "submission/address_failover.h"
+#include "connector/address_failover.h"
 
 #include <string>
 #include <vector>
 
 #include <connector_plugin.h>
 
-#include "submission/client_platform.h"
+#include "connector/client_platform.h"
 
 namespace inventario {
 

@@ -1,4 +1,4 @@
-#include "submission/client_errors.h"
+#include "connector/client_errors.h"
 
 #include <limits>
 #include <optional>
@@ -8,8 +8,8 @@
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/whole_number.h"
-#include "submission/client_platform.h"
-#include "submission/connection_security.h"
+#include "connector/client_platform.h"
+#include "connector/connection_security.h"
 
 namespace inventario {
 

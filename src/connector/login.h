@@ -5,9 +5,9 @@
 #include <expected>
 #include <mysql.h>
 
-#include "submission/connection.h"
-#include "submission/database_url.h"
-#include "submission/submission_error.h"
+#include "connector/connection.h"
+#include "connector/database_url.h"
+#include "connector/submission_error.h"
 
 namespace inventario {
 

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "base/whole_number.h"
+#include "connector/database_url.h"
 #include "main/console.h"
 #include "report/progress.h"
 #include "report/replacement_file.h"
 #include "report/report_settings.h"
 #include "report/report_writer.h"
 #include "report/snapshot.h"
-#include "submission/database_url.h"
 
 namespace inventario {
 

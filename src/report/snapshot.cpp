@@ -8,9 +8,9 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
-#include "submission/connection_pool.h"
-#include "submission/connection_security.h"
-#include "submission/submission_error.h"
+#include "connector/connection_security.h"
+#include "connector/login.h"
+#include "connector/submission_error.h"
 
 namespace inventario {
 

@@ -1,5 +1,5 @@
 // What each Connector/C failure becomes; the messages are the ones libmariadb 3.3 writes.
-#include "submission/client_errors.h"
+#include "connector/client_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "submission/client_platform.h"
+#include "connector/client_platform.h"
 #include "test_environment.h"
 
 namespace inventario {
