@@ -21,7 +21,7 @@
 #include <mysql.h>
 
 #include "base/unique_fd_posix.h"
-#include "submission/connection.h"
+#include "connector/connection.h"
 
 extern char** environ;
 

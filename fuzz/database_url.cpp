@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "connector/database_url.h"
 #include "require.h"
-#include "submission/database_url.h"
 
 using inventario_fuzz::require;
 

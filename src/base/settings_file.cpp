@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/ansi_code_page.h"
+#include "base/edit_distance.h"
 #include "base/files.h"
 #include "base/text.h"
 
@@ -54,17 +55,6 @@ std::size_t first_line_not_utf8(std::string_view text)
     return number;
 }
 
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b,
-                              [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 // Lower case, without the separators that people put between words.
 std::string folded(std::string_view key)
 {
@@ -75,28 +65,6 @@ std::string folded(std::string_view key)
         }
     }
     return text;
-}
-
-// The edit distance (insertions, deletions, substitutions, swaps of neighbours) of short texts.
-std::size_t edit_distance(std::string_view a, std::string_view b)
-{
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) {
-        d[i][0] = i;
-    }
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        d[0][j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-            }
-        }
-    }
-    return d[a.size()][b.size()];
 }
 
 // Whether an unknown key looks like a slip of the known one: the same words with other
@@ -145,7 +113,7 @@ void apply_line(std::string_view line, std::span<const std::string_view> known_k
         return;
     }
     for (std::size_t i = 0; i < known_keys.size(); ++i) {
-        if (equal_ignoring_case(key, known_keys[i])) {
+        if (equals_ignoring_ascii_case(key, known_keys[i])) {
             found.values[i].emplace(value);
             return;
         }

@@ -24,6 +24,9 @@ std::string_view trim_white_space(std::string_view text);
 // need not be UTF-8 (kernel files, system messages), where other spaces belong to the value.
 std::string_view trim_ascii_white_space(std::string_view text);
 
+// The ASCII letter in lower case; every other byte as it is.
+char ascii_lower(char c);
+
 // Whether the texts are equal when ASCII letters are compared without regard to case; every other
 // byte must be the same.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);

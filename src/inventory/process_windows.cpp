@@ -12,7 +12,7 @@
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/unique_handle_windows.h"
-#include "inventory/command_line.h"
+#include "inventory/windows_command_line.h"
 
 namespace inventario {
 

@@ -76,8 +76,8 @@ std::expected<GatheredInventory, Stop> gather_inventory(LineWriter& out)
 std::expected<void, SubmissionError> submit(const DeviceRecord& record, const Settings& settings)
 {
     if (!settings.database_url) {
-        return std::unexpected(
-            SubmissionError{SubmissionErrorKind::url, missing_database_url_text(settings)});
+        return std::unexpected(SubmissionError{
+            SubmissionErrorKind::url, missing_database_url_text(k_inventario_settings, settings)});
     }
     return submit_device_record(record, *settings.database_url);
 }
@@ -166,7 +166,7 @@ int run_program()
     harden_process();
     try {
         Console console;
-        const Settings settings = load_settings();
+        const Settings settings = load_settings(k_inventario_settings);
         if (auto outcome = run(console, settings); !outcome) {
             // Nothing is left to report a failure of this last write to.
             (void)console.write_error_line(fatal_report(outcome.error()));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,44 +11,66 @@
 
 namespace inventario {
 
-// The deployment settings of a run; neither has a built-in value.
+// The deployment settings of a run; none has a built-in value.
 struct Settings {
-    std::optional<std::string> database_url; // holds a password: never written anywhere
-    std::optional<std::string> support_contact;
+    std::optional<std::string> database_url{}; // holds a password: never written anywhere
+    std::optional<std::string> support_contact{};
     // Why a settings file that exists gave no settings: the file's path and the failure.
-    std::optional<std::string> file_failure;
+    std::optional<std::string> file_failure{};
     // What the file suggests about a missing setting: keys close to ours, a misnamed file
     // (settings_file_hints).
     std::string file_hints{};
 };
 
-inline constexpr std::string_view k_settings_file_name = "inventario.ini";
-inline constexpr std::string_view k_database_url_variable = "INVENTARIO_DATABASE_URL";
-inline constexpr std::string_view k_support_contact_variable = "INVENTARIO_SUPPORT_CONTACT";
+// One setting: its key in the settings file, the environment variable that replaces the file's
+// value when it is set and not empty, and the member of Settings that it fills.
+struct SettingRow {
+    std::string_view key;
+    std::string_view variable;
+    std::optional<std::string> Settings::*value;
+};
 
-// The detail of the URL failure reported when no database_url has been configured.
-inline constexpr std::string_view k_database_url_missing =
-    "database_url is not configured in inventario.ini or INVENTARIO_DATABASE_URL";
+// The settings of one program: its settings file, beside the executable, and the rows it knows.
+struct SettingsTable {
+    std::string_view file_name;
+    std::span<const SettingRow> rows;
+};
+
+inline constexpr std::array k_inventario_setting_rows{
+    SettingRow{"database_url", "INVENTARIO_DATABASE_URL", &Settings::database_url},
+    SettingRow{"support_contact", "INVENTARIO_SUPPORT_CONTACT", &Settings::support_contact},
+};
+inline constexpr SettingsTable k_inventario_settings{"inventario.ini", k_inventario_setting_rows};
+
+// The variables of a table's rows, in their order.
+template <std::size_t N>
+constexpr std::array<std::string_view, N> setting_variables(const std::array<SettingRow, N>& rows)
+{
+    std::array<std::string_view, N> variables{};
+    for (std::size_t i = 0; i < N; ++i) {
+        variables[i] = rows[i].variable;
+    }
+    return variables;
+}
 
 // The variables that carry the settings; wmic is started without them, since the database URL
 // holds the password and whatever answers to the name wmic need not be ours.
-inline constexpr std::array k_settings_variables{k_database_url_variable,
-                                                 k_support_contact_variable};
+inline constexpr std::array k_settings_variables = setting_variables(k_inventario_setting_rows);
 
-// The settings that reading inventario.ini gave.
-Settings settings_from_file(const SettingsFileRead& read);
+// The settings that reading the table's file gave (read_settings_file with the rows' keys).
+Settings settings_from_file(const SettingsTable& table, const SettingsFileRead& read);
 
-// The file's settings, each replaced by its environment variable when that is set and not empty.
-Settings override_from_environment(Settings from_file,
-                                   const std::optional<std::string>& database_url_variable,
-                                   const std::optional<std::string>& support_contact_variable);
+// The file's settings, each replaced by its row's variable when that is set and not empty;
+// variables holds the variables' values in the order of the rows.
+Settings override_from_environment(const SettingsTable& table, Settings from_file,
+                                   std::span<const std::optional<std::string>> variables);
 
 // Why there is no database_url: the settings file's failure when it could not be read, else
-// k_database_url_missing and the file's hints.
-std::string missing_database_url_text(const Settings& settings);
+// "database_url is not configured in <file> or <variable>" and the file's hints.
+std::string missing_database_url_text(const SettingsTable& table, const Settings& settings);
 
-// The settings of this process: inventario.ini in the executable's folder (read_settings_file),
-// overridden by INVENTARIO_DATABASE_URL and INVENTARIO_SUPPORT_CONTACT.
-Settings load_settings();
+// The settings of this process: the table's file in the executable's folder
+// (read_settings_file), overridden by the rows' environment variables.
+Settings load_settings(const SettingsTable& table);
 
 } // namespace inventario

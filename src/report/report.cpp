@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "base/whole_number.h"
+#include "connector/database_url.h"
 #include "main/console.h"
 #include "report/progress.h"
 #include "report/replacement_file.h"
 #include "report/report_settings.h"
 #include "report/report_writer.h"
 #include "report/snapshot.h"
-#include "submission/database_url.h"
 
 namespace inventario {
 
@@ -72,11 +72,8 @@ std::expected<ConnectionOptions, ReportError> connection_options()
         if (settings.file_failure) {
             return std::unexpected(ReportError{ReportErrorKind::settings, *settings.file_failure});
         }
-        return std::unexpected(
-            ReportError{ReportErrorKind::settings,
-                        "database_url is not configured in inventario-informe.ini or "
-                        "INVENTARIO_INFORME_DATABASE_URL" +
-                            settings.file_hints});
+        return std::unexpected(ReportError{ReportErrorKind::settings,
+                                           missing_database_url_text(k_report_settings, settings)});
     }
     auto options = parse_database_url(*settings.database_url);
     if (!options) {

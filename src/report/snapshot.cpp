@@ -8,10 +8,9 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
-#include "base/whole_number.h"
-#include "submission/connection_pool.h"
-#include "submission/connection_security.h"
-#include "submission/submission_error.h"
+#include "connector/connection_security.h"
+#include "connector/login.h"
+#include "connector/submission_error.h"
 
 namespace inventario {
 
@@ -24,21 +23,6 @@ struct ResultFreer {
     void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
 };
 using Result = std::unique_ptr<MYSQL_RES, ResultFreer>;
-
-// The server's code in a login failure's detail ("ERROR 1045 (28000): ..."), if it has one.
-std::optional<unsigned> server_code_of(const SubmissionError& error)
-{
-    constexpr std::string_view prefix = "ERROR ";
-    if (error.kind != SubmissionErrorKind::server || !error.detail.starts_with(prefix)) {
-        return std::nullopt;
-    }
-    const std::string_view rest = std::string_view{error.detail}.substr(prefix.size());
-    const auto code = parse_whole_number(rest.substr(0, rest.find(' ')));
-    if (!code || *code < 0) {
-        return std::nullopt;
-    }
-    return static_cast<unsigned>(*code);
-}
 
 } // namespace
 
@@ -76,7 +60,7 @@ InventorySnapshot::open(const ConnectionOptions& options)
     bool old_server = false;
     auto connection = open_connection(options, old_server);
     if (!connection) {
-        const std::optional<unsigned> code = server_code_of(connection.error());
+        const std::optional<unsigned> code = connection.error().server_code;
         const ReportErrorKind kind =
             code ? error_kind_of_server_code(*code, ReportErrorKind::connection)
                  : ReportErrorKind::connection;

@@ -7,9 +7,9 @@
 #include <span>
 #include <string_view>
 
+#include "connector/connection.h"
+#include "connector/database_url.h"
 #include "report/report_error.h"
-#include "submission/connection.h"
-#include "submission/database_url.h"
 
 namespace inventario {
 

@@ -5,11 +5,11 @@
 
 #include <mysql.h>
 
-#include "submission/client_platform.h"
-#include "submission/connection.h"
-#include "submission/connection_pool.h"
-#include "submission/connection_security.h"
-#include "submission/database_url.h"
+#include "connector/client_platform.h"
+#include "connector/connection.h"
+#include "connector/connection_security.h"
+#include "connector/database_url.h"
+#include "connector/login.h"
 
 namespace inventario {
 

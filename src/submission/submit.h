@@ -3,8 +3,8 @@
 #include <expected>
 #include <string_view>
 
+#include "connector/submission_error.h"
 #include "main/device_record.h"
-#include "submission/submission_error.h"
 
 namespace inventario {
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
+
+#include "report/report_settings.h"
 
 namespace inventario {
 namespace {
@@ -29,13 +32,14 @@ TEST(OverrideFromEnvironment, AVariableThatIsSetAndNotEmptyReplacesTheFileValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Settings settings =
-            override_from_environment(file, c.url_variable, c.contact_variable);
+        const std::array variables{c.url_variable, c.contact_variable};
+        const Settings settings = override_from_environment(k_inventario_settings, file, variables);
         EXPECT_EQ(settings.database_url, c.database_url);
         EXPECT_EQ(settings.support_contact, c.support_contact);
     }
+    const std::array<Setting, 2> url_only{"mysql://env/db", std::nullopt};
     const Settings from_nothing =
-        override_from_environment(Settings{}, "mysql://env/db", std::nullopt);
+        override_from_environment(k_inventario_settings, Settings{}, url_only);
     EXPECT_EQ(from_nothing.database_url, "mysql://env/db");
     EXPECT_EQ(from_nothing.support_contact, std::nullopt);
 }
@@ -47,7 +51,8 @@ TEST(MissingDatabaseUrlText, SaysWhyAndWhatTheFileSuggests)
         SettingsFileRead read;
         std::string text;
     };
-    const std::string missing{k_database_url_missing};
+    const std::string missing{
+        "database_url is not configured in inventario.ini or INVENTARIO_DATABASE_URL"};
     const Case cases[] = {
         {"nothing in the file", {.found = {.values = {{}, {}}}}, missing},
         {"near misses of both keys",
@@ -66,12 +71,23 @@ TEST(MissingDatabaseUrlText, SaysWhyAndWhatTheFileSuggests)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(missing_database_url_text(settings_from_file(c.read)), c.text);
+        EXPECT_EQ(missing_database_url_text(k_inventario_settings,
+                                            settings_from_file(k_inventario_settings, c.read)),
+                  c.text);
     }
+    // The report's table names its own file and variable, and its file's keys.
+    const SettingsFileRead report_read{
+        .found = {.values = {{}}, .near_misses = {{"databaseurl", "database_url"}}}};
+    EXPECT_EQ(missing_database_url_text(k_report_settings,
+                                        settings_from_file(k_report_settings, report_read)),
+              "database_url is not configured in inventario-informe.ini or "
+              "INVENTARIO_INFORME_DATABASE_URL (inventario-informe.ini has `databaseurl`: did "
+              "you mean `database_url`?)");
     // The environment supplies the URL: the settings carry it, whatever the file lacked.
     SettingsFileRead contact_only{.found = {.values = {{}, "a@b"}}};
-    const Settings settings =
-        override_from_environment(settings_from_file(contact_only), "mysql://h/db", std::nullopt);
+    const std::array<Setting, 2> url_only{"mysql://h/db", std::nullopt};
+    const Settings settings = override_from_environment(
+        k_inventario_settings, settings_from_file(k_inventario_settings, contact_only), url_only);
     EXPECT_EQ(settings.database_url, "mysql://h/db");
     EXPECT_EQ(settings.support_contact, "a@b");
 }

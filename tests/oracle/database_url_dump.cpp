@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "connector/database_url.h"
 #include "hex.h"
-#include "submission/database_url.h"
 
 namespace {
 

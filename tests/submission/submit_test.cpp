@@ -15,11 +15,11 @@
 #include <connector_plugin.h>
 #include <mysql.h>
 
+#include "connector/connection.h"
+#include "connector/database_url.h"
+#include "connector/login.h"
 #include "free_port.h"
 #include "planted_library.h"
-#include "submission/connection.h"
-#include "submission/connection_pool.h"
-#include "submission/database_url.h"
 #include "test_environment.h"
 #include "test_server.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "submission/connection.h"
+#include "connector/connection.h"
 
 namespace inventario::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <mysql.h>
 
-#include "submission/connection.h"
+#include "connector/connection.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,7 +7,7 @@
 
 #include <mysql.h>
 
-#include "submission/database_url.h"
+#include "connector/database_url.h"
 
 namespace inventario {
 

@@ -1,12 +1,13 @@
 // What each Connector/C failure becomes; the messages are the ones libmariadb 3.3 writes.
-#include "submission/client_errors.h"
+#include "connector/client_errors.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "submission/client_platform.h"
+#include "connector/client_platform.h"
 #include "test_environment.h"
 
 namespace inventario {
@@ -133,6 +134,10 @@ TEST(ClientErrors, MapsEveryFailureToItsKindAndText)
         const SubmissionError error = to_submission_error(c.failure, k_context);
         EXPECT_EQ(error.kind, c.kind);
         EXPECT_EQ(error.detail, c.detail);
+        // Only the server's refusals carry its number; a client code is no server code.
+        EXPECT_EQ(error.server_code, c.kind == SubmissionErrorKind::server
+                                         ? std::optional<unsigned>{c.failure.code}
+                                         : std::nullopt);
     }
 }
 

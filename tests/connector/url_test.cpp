@@ -1,4 +1,4 @@
-#include "submission/url.h"
+#include "connector/url.h"
 
 #include <gtest/gtest.h>
 

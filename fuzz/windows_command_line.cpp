@@ -8,7 +8,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "inventory/command_line.h"
+#include "inventory/windows_command_line.h"
 #include "require.h"
 
 using inventario_fuzz::require;

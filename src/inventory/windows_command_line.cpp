@@ -1,4 +1,4 @@
-#include "inventory/command_line.h"
+#include "inventory/windows_command_line.h"
 
 #include <cstddef>
 #include <utility>

@@ -5,13 +5,13 @@
 #include <expected>
 #include <mysql.h>
 
-#include "submission/connection.h"
-#include "submission/database_url.h"
-#include "submission/submission_error.h"
+#include "connector/connection.h"
+#include "connector/database_url.h"
+#include "connector/submission_error.h"
 
 namespace inventario {
 
-// Opens one logged-in TCP connection, without TLS, with the options' default database. The
+// Opens one logged-in TCP connection, TLS as ssl_mode asks, with the options' default database. The
 // login announces the character set for a server older than 5.5.3 (utf8) when old_server is set,
 // else utf8mb4; old_server then holds what this server turned out to be, and a connection whose
 // announcement missed is switched over before it is returned.

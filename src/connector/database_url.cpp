@@ -1,4 +1,4 @@
-#include "submission/database_url.h"
+#include "connector/database_url.h"
 
 #include <cstddef>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "base/whole_number.h"
-#include "submission/submission_error.h"
+#include "connector/submission_error.h"
 
 namespace inventario {
 

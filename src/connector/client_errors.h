@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "submission/submission_error.h"
+#include "connector/submission_error.h"
 
 namespace inventario {
 

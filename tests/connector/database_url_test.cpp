@@ -1,4 +1,4 @@
-#include "submission/database_url.h"
+#include "connector/database_url.h"
 
 #include <gtest/gtest.h>
 

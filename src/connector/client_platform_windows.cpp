@@ -1,4 +1,4 @@
-#include "submission/client_platform.h"
+#include "connector/client_platform.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

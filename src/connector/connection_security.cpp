@@ -1,4 +1,4 @@
-#include "submission/connection_security.h"
+#include "connector/connection_security.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include "base/ansi_code_page.h"
 #include "base/files.h"
 #include "base/os_error.h"
-#include "submission/client_platform.h"
+#include "connector/client_platform.h"
 
 namespace inventario {
 

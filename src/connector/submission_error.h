@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ enum class SubmissionErrorKind { url, server, client, io, packet };
 struct SubmissionError {
     SubmissionErrorKind kind;
     std::string detail;
+    // The server's own error number (ER_...) when the server refused; nullopt for every failure
+    // of the client, which callers tell apart by kind and detail.
+    std::optional<unsigned> server_code{};
 
     // The kind's label, " { ", the detail, " }".
     std::string display_text() const;

@@ -1,4 +1,4 @@
-#include "submission/address_failover.h"
+#include "connector/address_failover.h"
 
 #include <algorithm>
 #include <span>
@@ -7,7 +7,7 @@
 
 #include <connector_plugin.h>
 
-#include "submission/client_platform.h"
+#include "connector/client_platform.h"
 
 namespace inventario {
 
@@ -50,6 +50,7 @@ my_bool connect_each_address(MARIADB_PVIO* pvio, MA_PVIO_CINFO* info)
 
 // Puts connect_each_address in place of the socket layer's connect; the layer's own connect, or
 // null when the layer is not the one this was written for.
+// At run time, not as a patch: our patches reach only the Windows build, and Linux uses Debian's.
 ConnectMethod replace_socket_connect(MYSQL* connection)
 {
     auto* plugin = reinterpret_cast<MARIADB_PVIO_PLUGIN*>(

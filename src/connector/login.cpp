@@ -1,4 +1,4 @@
-#include "submission/connection_pool.h"
+#include "connector/login.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,10 +10,10 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
-#include "submission/address_failover.h"
-#include "submission/client_errors.h"
-#include "submission/client_platform.h"
-#include "submission/connection_security.h"
+#include "connector/address_failover.h"
+#include "connector/client_errors.h"
+#include "connector/client_platform.h"
+#include "connector/connection_security.h"
 
 namespace inventario {
 

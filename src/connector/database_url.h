@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "submission/url.h"
+#include "connector/url.h"
 
 namespace inventario {
 

@@ -1,4 +1,4 @@
-#include "submission/client_platform.h"
+#include "connector/client_platform.h"
 
 #include <cerrno>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "submission/client_errors.h"
+#include "connector/client_errors.h"
 
 #include <limits>
 #include <optional>
@@ -8,8 +8,8 @@
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/whole_number.h"
-#include "submission/client_platform.h"
-#include "submission/connection_security.h"
+#include "connector/client_platform.h"
+#include "connector/connection_security.h"
 
 namespace inventario {
 
@@ -245,9 +245,10 @@ SubmissionError plugin_cannot_load(const ClientFailure& failure)
 SubmissionError to_submission_error(const ClientFailure& failure, const FailureContext& context)
 {
     if (!is_client_code(failure.code)) {
-        return {SubmissionErrorKind::server, "ERROR " + std::to_string(failure.code) + " (" +
-                                                 decode_utf8(failure.sqlstate) +
-                                                 "): " + decode_utf8(failure.message)};
+        return {SubmissionErrorKind::server,
+                "ERROR " + std::to_string(failure.code) + " (" + decode_utf8(failure.sqlstate) +
+                    "): " + decode_utf8(failure.message),
+                failure.code};
     }
     switch (failure.code) {
     case CR_CONNECTION_ERROR:

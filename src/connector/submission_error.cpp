@@ -1,4 +1,4 @@
-#include "submission/submission_error.h"
+#include "connector/submission_error.h"
 
 namespace inventario {
 
