@@ -154,6 +154,8 @@ private:
     std::vector<std::uint32_t> late_;
     std::size_t late_done_ = 0;
     std::map<std::int64_t, std::int64_t> weeks_;
+    std::map<std::int64_t, std::int64_t>::iterator week_ = weeks_.end();
+    DateKey week_day_ = -1; // the day (YYYYMMDD) of week_
 };
 
 } // namespace inventario
