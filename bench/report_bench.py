@@ -6,8 +6,8 @@ scan floor (bench/scan_floor.cpp: one plain streamed SELECT of the columns the r
                     [--fleet MACHINESxRUNS[+RUNS] ...] [--rounds N] [--screenshot PNG]
                     [--before-program EXE --before-views SQL]
 
-For each fleet (default 10000x30, 2000x150, 100000x10 and 10000x10+20000: "+RUNS" adds one
-machine with that many runs) it fills a database with that many machines and runs per machine
+For each fleet (default 10000x30, 2000x150, 100000x10, 10000x10+20000 and 300000x1: "+RUNS" adds
+one machine with that many runs) it fills a database with that many machines and runs per machine
 (realistic values: makers, models, CPUs, memory and disk figures, a few values that are not
 figures, machines that lost memory or changed disk, machines that went silent), then times the
 report and the floor alternately, takes the report's peak resident memory from the launcher
@@ -222,14 +222,14 @@ def main(argv):
     parser.add_argument("--work", required=True)
     parser.add_argument("--fleet", action="append",
                         help="MACHINESxRUNS[+RUNS], repeatable (default 10000x30, 2000x150, "
-                        "100000x10 and 10000x10+20000)")
+                        "100000x10, 10000x10+20000 and 300000x1)")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--browser-rounds", type=int, default=3)
     parser.add_argument("--screenshot", help="PNG of the page of the first fleet")
     parser.add_argument("--before-program", help="an earlier inventario-informe to time once")
     parser.add_argument("--before-views", help="the views.sql that the earlier one reads")
     args = parser.parse_args(argv)
-    specs = args.fleet or ["10000x30", "2000x150", "100000x10", "10000x10+20000"]
+    specs = args.fleet or ["10000x30", "2000x150", "100000x10", "10000x10+20000", "300000x1"]
     args.screenshot_fleet = specs[0]
     fleets = []
     for spec in specs:
