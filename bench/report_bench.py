@@ -141,10 +141,15 @@ def bench_fleet(args, server, machines, runs, extra, work):
             (long_machine_sql(extra) if extra else "") + "\nANALYZE TABLE devices;\n", name)
     print("  rows generated in {:.1f} s".format(time.monotonic() - started), flush=True)
 
-    # A SELECT-only account, as an administrator would use.
+    # A SELECT-only account, as an administrator would use; for the client its password only in a
+    # file of mode 600.
     user, password = "bench_" + secrets.token_hex(4), secrets.token_hex(12)
     run_sql(server, "CREATE USER '{0}'@'%' IDENTIFIED BY '{1}'; GRANT SELECT ON `{2}`.* TO "
             "'{0}'@'%';".format(user, password, name))
+    options = work / "client.cnf"
+    fd = os.open(options, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with open(fd, "w") as out:
+        out.write("[client]\nuser={}\npassword={}\n".format(user, password))
     env = {"PATH": os.environ.get("PATH", "/usr/bin"), "LANG": "C.UTF-8",
            # The earlier report's views sort before they send the first row: on a loaded
            # machine that may take longer than the default minute.
@@ -183,6 +188,15 @@ def bench_fleet(args, server, machines, runs, extra, work):
         "" if goal is None else " (goal <= {} MiB: {})".format(
             goal, "met" if peak <= goal else "NOT met")))
     print("  page: {:,} bytes ({:.1f} MiB)".format(size, size / 1048576), flush=True)
+
+    # The views, for administrators' own tools: each read whole once by the mariadb client.
+    for view in ("devices_latest", "devices_changes"):
+        client = ["/usr/bin/mariadb", "--defaults-file=" + str(options), "--protocol=TCP",
+                  "--host=" + server.host, "--port={}".format(server.port), "--batch", "--quick",
+                  "-e", "SELECT * FROM " + view, name]
+        sample = measure(args.measure, client, env, work / "view.out", work / "stderr")
+        print("  the view {}: {:.3f} s with the mariadb client ({:.1f}x the floor)".format(
+            view, sample.seconds, sample.seconds / median(floors)), flush=True)
 
     if args.before_program:
         # The earlier report reads the earlier views: they replace this database's for it.
