@@ -270,7 +270,12 @@ void FleetPass::apply(std::uint32_t index, const Row& run)
     const std::uint32_t windows_user = run.texts[static_cast<std::size_t>(RunText::windows_user)];
     const std::uint32_t person = run.texts[static_cast<std::size_t>(RunText::person)];
     if (machine.runs == 0) {
-        machine.first = run.texts;
+        const auto text = [&run](RunText which) {
+            return run.texts[static_cast<std::size_t>(which)];
+        };
+        machine.first = {text(RunText::manufacturer), text(RunText::model),
+                         text(RunText::cpu),          text(RunText::modules),
+                         text(RunText::disks),        text(RunText::windows_user)};
         machine.first_run = run.date;
     } else {
         for (std::size_t f = 0; f < k_change_fields.size(); ++f) {
@@ -403,13 +408,12 @@ Fleet FleetPass::finish()
             return texts[static_cast<std::size_t>(which)];
         };
         facts.push_back(
-            {text(machine.first, RunText::manufacturer), text(machine.first, RunText::model),
-             text(machine.first, RunText::cpu), text(machine.first, RunText::modules),
-             text(machine.first, RunText::disks), text(machine.first, RunText::windows_user),
-             text(machine.latest, RunText::manufacturer), text(machine.latest, RunText::model),
-             text(machine.latest, RunText::cpu), text(machine.latest, RunText::modules),
-             text(machine.latest, RunText::disks), text(machine.latest, RunText::windows_user),
-             seconds_of(machine.first_run), seconds_of(machine.last_run)});
+            {machine.first[0], machine.first[1], machine.first[2], machine.first[3],
+             machine.first[4], machine.first[5], text(machine.latest, RunText::manufacturer),
+             text(machine.latest, RunText::model), text(machine.latest, RunText::cpu),
+             text(machine.latest, RunText::modules), text(machine.latest, RunText::disks),
+             text(machine.latest, RunText::windows_user), seconds_of(machine.first_run),
+             seconds_of(machine.last_run)});
     }
     fleet_.renames = find_renames(facts);
     fleet_.duplicates = find_duplicates(facts);
