@@ -2,7 +2,32 @@
 // Draws the inventory from the JSON block "datos". Every value from the data is outside input:
 // it reaches the page only through textContent and SVG text nodes, never as markup or attribute.
 (function () {
-  const datos = JSON.parse(document.getElementById("datos").textContent);
+  const datos = deColumnas(JSON.parse(document.getElementById("datos").textContent));
+
+  // The data's columns and dictionary of texts as the rows that this page draws.
+  function deColumnas(d) {
+    const t = d.textos;
+    const fecha = (s) => (s === null ? null : new Date(s * 1000).toISOString().slice(0, 19).replace("T", " "));
+    const e = d.equipos;
+    const equipos = e.nombre.map((_, i) => [
+      t[e.nombre[i]], t[e.fabricante[i]], t[e.modelo[i]], t[e.cpu[i]], t[e.memoria[i]], e.memoriaBytes[i],
+      t[e.disco[i]], e.discoBytes[i], t[e.usuario[i]], t[e.persona[i]], fecha(e.ultima[i]), e.ejecuciones[i],
+      fecha(e.primera[i]), Math.trunc((d.ahora - e.ultima[i]) / 86400),
+    ]);
+    const c = d.cambios;
+    const cambios = [];
+    c.equipo.forEach((equipo, i) => {
+      if (c.campo[i] === "computersystem_username") return;
+      cambios.push([equipos[equipo][0], c.campo[i], t[c.antes[i]], t[c.despues[i]], c.antesBytes[i],
+        c.despuesBytes[i], fecha(c.fechaAntes[i]), fecha(c.fechaDespues[i])]);
+    });
+    const semanas = d.semanas.lunes.map((s, i) => [fecha(s).slice(0, 10), d.semanas.ejecuciones[i]]);
+    const r = d.resumen;
+    return {
+      generado: d.generado, diasSinReportar: d.diasSinReportar, equipos, cambios, semanas,
+      resumen: { equipos: r.equipos, ejecuciones: r.ejecuciones, personas: r.personas, primera: fecha(r.primera), ultima: fecha(r.ultima) },
+    };
+  }
 
   // Columns of a machine in datos.equipos.
   const E = {
