@@ -11,6 +11,7 @@
 #include <mysqld_error.h>
 
 #include "submission/address_failover.h"
+#include "submission/bounded_result.h"
 #include "submission/client_errors.h"
 #include "submission/client_platform.h"
 #include "submission/connection_security.h"
@@ -43,10 +44,11 @@ const char* charset_for(bool old_server)
 // mysql_set_character_set would send Connector/C's own name for utf8, utf8mb3, which servers
 // older than 5.5.3 refuse ("Unknown character set: 'utf8mb3'"). The values are bound as bytes,
 // so the client side needs no change.
-bool set_names(MYSQL* connection, bool old_server)
+std::expected<void, SubmissionError> set_names(MYSQL* connection, bool old_server,
+                                               const ConnectionOptions& options)
 {
     const std::string query = std::string{"SET NAMES "} + charset_for(old_server);
-    return mysql_real_query(connection, query.data(), query.size()) == 0;
+    return run_statement(connection, query, options);
 }
 
 bool is_old_server(MYSQL* connection)
@@ -281,10 +283,13 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
     // (the reset on old servers) announces.
     const bool announced_old = old_server;
     old_server = is_old_server(connection.get());
-    if (old_server != announced_old &&
-        (!set_names(connection.get(), old_server) ||
-         mysql_optionsv(connection.get(), MYSQL_SET_CHARSET_NAME, charset_for(old_server)) != 0)) {
-        return std::unexpected(connection_error(connection.get(), options));
+    if (old_server != announced_old) {
+        if (auto set = set_names(connection.get(), old_server, options); !set) {
+            return std::unexpected(std::move(set.error()));
+        }
+        if (mysql_optionsv(connection.get(), MYSQL_SET_CHARSET_NAME, charset_for(old_server)) != 0) {
+            return std::unexpected(connection_error(connection.get(), options));
+        }
     }
     return connection;
 }

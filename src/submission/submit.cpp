@@ -5,6 +5,7 @@
 
 #include <mysql.h>
 
+#include "submission/bounded_result.h"
 #include "submission/client_platform.h"
 #include "submission/connection.h"
 #include "submission/connection_pool.h"
@@ -46,10 +47,10 @@ std::array<const std::string*, 11> values_of(const DeviceRecord& record)
 std::expected<void, SubmissionError> insert_record(MYSQL* connection, const DeviceRecord& record,
                                                    const ConnectionOptions& options)
 {
-    clear_socket_error();
-    if (mysql_real_query(connection, k_strict_session.data(), k_strict_session.size()) != 0) {
-        return std::unexpected(connection_error(connection, options));
+    if (auto strict = run_statement(connection, k_strict_session, options); !strict) {
+        return strict;
     }
+    clear_socket_error();
     const Statement statement{mysql_stmt_init(connection)};
     if (!statement) {
         return std::unexpected(connection_error(connection, options));
