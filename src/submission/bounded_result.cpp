@@ -140,9 +140,10 @@ bool split_text_row(std::span<const unsigned char> packet, std::span<RowField> f
     return packet.empty();
 }
 
-std::expected<StreamedRows, SubmissionError>
-StreamedRows::start(MYSQL* connection, std::string_view query, std::size_t columns,
-                    const ConnectionOptions& options)
+std::expected<StreamedRows, SubmissionError> StreamedRows::start(MYSQL* connection,
+                                                                 std::string_view query,
+                                                                 std::size_t columns,
+                                                                 const ConnectionOptions& options)
 {
     const auto count = send_and_count(connection, query, options);
     if (!count) {
@@ -188,9 +189,8 @@ std::expected<bool, SubmissionError> StreamedRows::next(std::span<RowField> fiel
         return false;
     }
     if (!split_text_row(*packet, fields)) {
-        return std::unexpected(
-            refused("a row of the answer does not hold " + std::to_string(fields.size()) +
-                    " columns"));
+        return std::unexpected(refused("a row of the answer does not hold " +
+                                       std::to_string(fields.size()) + " columns"));
     }
     return true;
 }

@@ -36,9 +36,10 @@ bool split_text_row(std::span<const unsigned char> packet, std::span<RowField> f
 // definition as it arrives, before the next is read.
 class StreamedRows {
 public:
-    static std::expected<StreamedRows, SubmissionError>
-    start(MYSQL* connection, std::string_view query, std::size_t columns,
-          const ConnectionOptions& options);
+    static std::expected<StreamedRows, SubmissionError> start(MYSQL* connection,
+                                                              std::string_view query,
+                                                              std::size_t columns,
+                                                              const ConnectionOptions& options);
 
     // Reads the next row into fields (columns long, pointing into the connection's buffer until
     // the next call); false at the end of the rows.

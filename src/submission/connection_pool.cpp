@@ -287,7 +287,8 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
         if (auto set = set_names(connection.get(), old_server, options); !set) {
             return std::unexpected(std::move(set.error()));
         }
-        if (mysql_optionsv(connection.get(), MYSQL_SET_CHARSET_NAME, charset_for(old_server)) != 0) {
+        if (mysql_optionsv(connection.get(), MYSQL_SET_CHARSET_NAME, charset_for(old_server)) !=
+            0) {
             return std::unexpected(connection_error(connection.get(), options));
         }
     }
