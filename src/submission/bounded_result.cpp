@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include <errmsg.h>
+
+#include "submission/client_errors.h"
 #include "submission/client_platform.h"
 #include "submission/connection_pool.h"
 
@@ -16,14 +19,17 @@ constexpr unsigned char k_local_file_marker = 0xFB;
 // An EOF packet is shorter than this; a row may also start with 0xFE (an 8-byte length).
 constexpr unsigned long k_eof_packet_limit = 8;
 
-SubmissionError refused(std::string detail)
+// A refusal of our own reader; the text goes on from k_refusal_prefix.
+SubmissionError refused(std::string_view rest)
 {
-    return SubmissionError{SubmissionErrorKind::packet, std::move(detail)};
+    return SubmissionError{SubmissionErrorKind::packet,
+                           std::string{k_refusal_prefix} + std::string{rest}};
 }
 
+// Goes on from k_refusal_prefix.
 std::string column_mismatch(std::uint64_t answered, std::size_t expected)
 {
-    return "the server answered with " + std::to_string(answered) + " columns instead of " +
+    return "answered with " + std::to_string(answered) + " columns instead of " +
            std::to_string(expected);
 }
 
@@ -98,16 +104,114 @@ send_and_count(MYSQL* connection, std::string_view query, const ConnectionOption
         return 0;
     }
     if ((*packet)[0] == k_local_file_marker) {
-        return std::unexpected(refused("the server asked for a local file"));
+        return std::unexpected(refused("asked for a local file"));
     }
     const auto count = take_length(*packet);
     if (!count) {
-        return std::unexpected(refused("the server's answer begins with no column count"));
+        return std::unexpected(refused("began its answer with no column count"));
     }
     return *count;
 }
 
+using Methods = st_mariadb_methods;
+
+struct LibraryMethods {
+    const Methods* library = nullptr;
+    Methods bounded{};
+};
+
+const LibraryMethods& library_methods(const Methods* library);
+
+// Connector/C's code for a malformed packet, with our own text, which the error table shows as
+// the protocol failure that it is; the text goes on from k_refusal_prefix.
+void refuse(MYSQL* connection, std::string_view rest)
+{
+    const std::string detail = std::string{k_refusal_prefix} + std::string{rest};
+    library_methods(nullptr).library->set_error(connection, CR_MALFORMED_PACKET, "HY000", "%s",
+                                                detail.c_str());
+}
+
+// Connector/C reads a result's definitions here, all of them before it looks at the count, with
+// the count packet still in the connection's buffer. Rows of a stored result pass.
+MYSQL_DATA* refuse_result_definitions(MYSQL* connection, MYSQL_FIELD* fields, unsigned count)
+{
+    if (fields != nullptr) {
+        return library_methods(nullptr).library->db_read_rows(connection, fields, count);
+    }
+    unsigned char* packet = connection->net.read_pos;
+    refuse(connection, column_mismatch(mysql_net_field_length(&packet), 0));
+    return nullptr;
+}
+
+// A result announced in the answer to a prepared statement's execution, also one whose
+// definitions the server leaves out (the cached-metadata form).
+int refuse_executed_result(MYSQL* connection)
+{
+    if (library_methods(nullptr).library->db_read_stmt_result(connection) != 0) {
+        return 1;
+    }
+    if (connection->field_count != 0) {
+        refuse(connection, column_mismatch(connection->field_count, 0));
+        return 1;
+    }
+    return 0;
+}
+
+my_bool refuse_statement_columns(MYSQL_STMT* statement)
+{
+    refuse(statement->mysql, column_mismatch(statement->field_count, 0));
+    return 1;
+}
+
+my_bool skip_parameter_definitions(MYSQL_STMT* statement)
+{
+    MYSQL* connection = statement->mysql;
+    if (statement->param_count > k_statement_parameter_limit) {
+        refuse(connection, "announced " + std::to_string(statement->param_count) +
+                               " parameters, more than " +
+                               std::to_string(k_statement_parameter_limit));
+        return 1;
+    }
+    for (unsigned definitions = 0;;) {
+        const unsigned long length = mysql_net_read_packet(connection);
+        if (length == packet_error) {
+            return 1;
+        }
+        if (is_eof({connection->net.read_pos, length})) {
+            return 0;
+        }
+        if (++definitions > statement->param_count) {
+            refuse(connection, "sent more parameter definitions than the " +
+                                   std::to_string(statement->param_count) + " it announced");
+            return 1;
+        }
+    }
+}
+
+LibraryMethods make_library_methods(const Methods* library)
+{
+    LibraryMethods methods{library, *library};
+    methods.bounded.db_read_rows = refuse_result_definitions;
+    methods.bounded.db_read_stmt_result = refuse_executed_result;
+    methods.bounded.db_stmt_get_result_metadata = refuse_statement_columns;
+    methods.bounded.db_stmt_get_param_metadata = skip_parameter_definitions;
+    return methods;
+}
+
+// Connector/C's own method table, which every connection starts with, and ours beside it; made
+// on the first call, which passes the library's.
+const LibraryMethods& library_methods(const Methods* library)
+{
+    static const LibraryMethods methods = make_library_methods(library);
+    return methods;
+}
+
 } // namespace
+
+void bound_library_results(MYSQL* connection)
+{
+    connection->methods = &library_methods(connection->methods).bounded;
+}
 
 std::expected<void, SubmissionError> run_statement(MYSQL* connection, std::string_view statement,
                                                    const ConnectionOptions& options)
@@ -163,12 +267,12 @@ std::expected<StreamedRows, SubmissionError> StreamedRows::start(MYSQL* connecti
             break;
         }
         if (++definitions > columns) {
-            return std::unexpected(refused("the server sent more column definitions than the " +
+            return std::unexpected(refused("sent more column definitions than the " +
                                            std::to_string(columns) + " columns it announced"));
         }
     }
     if (definitions != columns) {
-        return std::unexpected(refused("the server sent " + std::to_string(definitions) +
+        return std::unexpected(refused("sent " + std::to_string(definitions) +
                                        " column definitions instead of " +
                                        std::to_string(columns)));
     }
@@ -189,8 +293,8 @@ std::expected<bool, SubmissionError> StreamedRows::next(std::span<RowField> fiel
         return false;
     }
     if (!split_text_row(*packet, fields)) {
-        return std::unexpected(refused("a row of the answer does not hold " +
-                                       std::to_string(fields.size()) + " columns"));
+        return std::unexpected(
+            refused("sent a row that does not hold " + std::to_string(fields.size()) + " columns"));
     }
     return true;
 }

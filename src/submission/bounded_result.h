@@ -24,6 +24,15 @@ namespace inventario {
 std::expected<void, SubmissionError> run_statement(MYSQL* connection, std::string_view statement,
                                                    const ConnectionOptions& options);
 
+// The most parameters that a statement of ours that Connector/C prepares may have.
+inline constexpr unsigned k_statement_parameter_limit = 64;
+
+// Makes Connector/C refuse, on this connection, every result whose column definitions it would
+// read and hold itself (our statements that return rows are read by StreamedRows; the prepared
+// INSERT has none), and read a prepared statement's parameter definitions one at a time without
+// holding them: at most k_statement_parameter_limit, and no more than its answer announced.
+void bound_library_results(MYSQL* connection);
+
 // One field of a text-protocol row: its bytes, nullopt for NULL.
 using RowField = std::optional<std::string_view>;
 

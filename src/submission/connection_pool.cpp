@@ -278,6 +278,7 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
         return std::unexpected(SubmissionError{SubmissionErrorKind::client,
                                                "Server must set CLIENT_PROTOCOL_41 flag"});
     }
+    bound_library_results(connection.get());
     // The login goes out before anything tells the server's version; a login that announced the
     // wrong character set is set right at once, and so is the option that a login again
     // (the reset on old servers) announces.
