@@ -783,6 +783,38 @@ TEST(SubmitToScriptedServer, AHugePacketFailsWithoutBeingHeld)
     EXPECT_LT(after - normal, 4u * 1024 * 1024);
 }
 
+TEST(SubmitToScriptedServer, AResultOfManyColumnsFailsWithoutBeingHeld)
+{
+    // A normal submission first, so that the peak below includes what one needs.
+    ASSERT_TRUE(submit_device_record(sample_record(), scripted_url("recording", "pool_min=1")));
+    const std::uint64_t normal = testing::peak_resident_bytes();
+    // Each answer is small packets only; Connector/C alone would hold every definition.
+    const struct {
+        std::string scenario;
+        std::string text;
+    } cases[] = {
+        {"wide_query_200000",
+         "PacketError { the server answered with 200000 columns instead of 0 }"},
+        {"wide_query_2000000",
+         "PacketError { the server answered with 2000000 columns instead of 0 }"},
+        {"wide_prepare_2000000",
+         "PacketError { the server sent more parameter definitions than the 11 it announced }"},
+        {"wide_execute_2000000",
+         "PacketError { the server answered with 2000000 columns instead of 0 }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const auto result =
+            submit_device_record(sample_record(), scripted_url(c.scenario, "pool_min=1"));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().display_text(), c.text);
+    }
+    const std::uint64_t after = testing::peak_resident_bytes();
+    std::cout << "peak resident memory: " << normal / 1024 << " KiB after a normal submission, "
+              << after / 1024 << " KiB after the wide results\n";
+    EXPECT_LT(after - normal, 4u * 1024 * 1024);
+}
+
 TEST(SubmitToScriptedServer, TheCallerSetsThePacketLimit)
 {
     // The server answers the first command with 2 MiB: more than a submission needs, not more

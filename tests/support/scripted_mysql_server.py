@@ -47,6 +47,13 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
     trickle_greeting         sends a greeting one byte every 0.2 seconds
     endless_switch           answers every login packet with another AuthSwitchRequest to
                              mysql_native_password, as long as the client answers
+    wide_query_N             "recording" that answers the first COM_QUERY with a result of N
+                             columns, their N definitions sent as the client reads them (N is
+                             2000000 or 200000); "wide_select_N" the same for the first SELECT,
+                             OK packets before it; "wide_prepare_N" answers the first
+                             COM_STMT_PREPARE with its own count of parameters and then N
+                             parameter definitions; "wide_execute_N" answers the first
+                             COM_STMT_EXECUTE with N columns
 
 "recording", "old_server", "commit_refused", "huge_reply", "long_reply", "rsa_key_request",
 "evil_greeting",
@@ -102,7 +109,13 @@ SCENARIOS = [
     "trickle_greeting",
     "endless_switch",
 ]
+# Where the wide answers go, and how many columns they have.
+WIDE_TARGETS = ("query", "select", "prepare", "execute")
+WIDE_COUNTS = (2000000, 200000)
+WIDE_SCENARIOS = ["wide_%s_%d" % (target, count) for target in WIDE_TARGETS for count in WIDE_COUNTS]
+SCENARIOS += WIDE_SCENARIOS
 RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply", "long_reply"}
+RECORDING_SCENARIOS |= set(WIDE_SCENARIOS)
 LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch",
                                 "tls_caching_sha2", "endless_switch"}
 # What "huge_greeting" and "huge_reply" send: far more than a client should ever hold.
@@ -216,6 +229,18 @@ class Connection:
             left -= length
             if length < MAX_PACKET_CHUNK:
                 break
+
+    def send_many(self, payload, count):
+        """The same packet count times, in pieces of many packets, sent as the peer reads."""
+        batch = 4096
+        while count > 0:
+            n = min(batch, count)
+            pieces = []
+            for _ in range(n):
+                pieces.append(struct.pack("<I", len(payload))[:3] + bytes([self.seq]) + payload)
+                self.seq = (self.seq + 1) & 0xFF
+            self.sock.sendall(b"".join(pieces))
+            count -= n
 
     def ok(self):
         self.send(b"\x00\x00\x00" + struct.pack("<HH", self.status, 0))
@@ -495,9 +520,34 @@ def serve_recording(conn, scenario):
     serve_commands(conn, scenario)
 
 
+def wide_target(scenario):
+    """The command that a wide scenario answers wide, and the number of columns."""
+    if not scenario.startswith("wide_"):
+        return None, 0
+    _, target, count = scenario.split("_")
+    return target, int(count)
+
+
+def lenenc_bytes(value):
+    if value < 0xFB:
+        return bytes([value])
+    if value < 1 << 16:
+        return b"\xfc" + struct.pack("<H", value)
+    if value < 1 << 24:
+        return b"\xfd" + struct.pack("<I", value)[:3]
+    return b"\xfe" + struct.pack("<Q", value)
+
+
+def send_wide_result(conn, count):
+    conn.send(lenenc_bytes(count))
+    conn.send_many(column_definition(b"c"), count)
+    conn.eof()
+
+
 def serve_commands(conn, scenario=""):
     param_counts = {}
     next_stmt_id = 1
+    wide, wide_count = wide_target(scenario)
     while True:
         data = conn.read_packet()
         if not data:
@@ -516,6 +566,20 @@ def serve_commands(conn, scenario=""):
 
         if command == 0x01:
             return
+        if wide is not None and (
+                (wide == "query" and command == 0x03)
+                or (wide == "select" and command == 0x03 and data[1:7].upper() == b"SELECT")
+                or (wide == "execute" and command == 0x17)):
+            send_wide_result(conn, wide_count)
+            wide = None
+            continue
+        if wide == "prepare" and command == 0x16:
+            count = data[1:].count(b"?")
+            conn.send(b"\x00" + struct.pack("<IHHBH", next_stmt_id, 0, count, 0, 0))
+            conn.send_many(column_definition(b"?"), wide_count)
+            conn.eof()
+            wide = None
+            continue
         if command == 0x16:
             count = data[1:].count(b"?")
             stmt_id = next_stmt_id
