@@ -806,7 +806,10 @@ TEST(SubmitToScriptedServer, AResultOfManyColumnsFailsWithoutBeingHeld)
         SCOPED_TRACE(c.scenario);
         const auto result =
             submit_device_record(sample_record(), scripted_url(c.scenario, "pool_min=1"));
-        ASSERT_FALSE(result.has_value());
+        if (result.has_value()) {
+            ADD_FAILURE() << "the submission succeeded";
+            continue;
+        }
         EXPECT_EQ(result.error().display_text(), c.text);
     }
     const std::uint64_t after = testing::peak_resident_bytes();
