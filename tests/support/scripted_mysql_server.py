@@ -54,6 +54,10 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              COM_STMT_PREPARE with its own count of parameters and then N
                              parameter definitions; "wide_execute_N" answers the first
                              COM_STMT_EXECUTE with N columns
+    lying_select_N           "recording" that answers the first SELECT with a count of 2 columns
+                             and N definitions (2000000 or 1)
+    rows_select              "recording" that answers the first SELECT with 2 columns and the rows
+                             ("a", NULL), ("", 300 times "x")
 
 "recording", "old_server", "commit_refused", "huge_reply", "long_reply", "rsa_key_request",
 "evil_greeting",
@@ -113,9 +117,9 @@ SCENARIOS = [
 WIDE_TARGETS = ("query", "select", "prepare", "execute")
 WIDE_COUNTS = (2000000, 200000)
 WIDE_SCENARIOS = ["wide_%s_%d" % (target, count) for target in WIDE_TARGETS for count in WIDE_COUNTS]
-SCENARIOS += WIDE_SCENARIOS
+SCENARIOS += WIDE_SCENARIOS + ["lying_select_2000000", "lying_select_1", "rows_select"]
 RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply", "long_reply"}
-RECORDING_SCENARIOS |= set(WIDE_SCENARIOS)
+RECORDING_SCENARIOS |= set(WIDE_SCENARIOS) | {"lying_select_2000000", "lying_select_1", "rows_select"}
 LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch",
                                 "tls_caching_sha2", "endless_switch"}
 # What "huge_greeting" and "huge_reply" send: far more than a client should ever hold.
@@ -521,11 +525,13 @@ def serve_recording(conn, scenario):
 
 
 def wide_target(scenario):
-    """The command that a wide scenario answers wide, and the number of columns."""
-    if not scenario.startswith("wide_"):
+    """The command that a wide or lying scenario answers so, and the number of definitions."""
+    if scenario == "rows_select":
+        return "rows", 2
+    if not scenario.startswith(("wide_", "lying_")):
         return None, 0
-    _, target, count = scenario.split("_")
-    return target, int(count)
+    kind, target, count = scenario.split("_")
+    return ("lying" if kind == "lying" else target), int(count)
 
 
 def lenenc_bytes(value):
@@ -566,11 +572,27 @@ def serve_commands(conn, scenario=""):
 
         if command == 0x01:
             return
+        select = command == 0x03 and data[1:7].upper() == b"SELECT"
         if wide is not None and (
                 (wide == "query" and command == 0x03)
-                or (wide == "select" and command == 0x03 and data[1:7].upper() == b"SELECT")
+                or (wide == "select" and select)
                 or (wide == "execute" and command == 0x17)):
             send_wide_result(conn, wide_count)
+            wide = None
+            continue
+        if wide == "lying" and select:
+            conn.send(lenenc_bytes(2))
+            conn.send_many(column_definition(b"c"), wide_count)
+            conn.eof()
+            wide = None
+            continue
+        if wide == "rows" and select:
+            conn.send(lenenc_bytes(2))
+            conn.send_many(column_definition(b"c"), 2)
+            conn.eof()
+            conn.send(b"\x01a\xfb")
+            conn.send(b"\x00" + lenenc_bytes(300) + b"x" * 300)
+            conn.eof()
             wide = None
             continue
         if wide == "prepare" and command == 0x16:
