@@ -818,6 +818,28 @@ TEST(SubmitToScriptedServer, AResultOfManyColumnsFailsWithoutBeingHeld)
     EXPECT_LT(after - normal, 4u * 1024 * 1024);
 }
 
+TEST(SubmitToScriptedServer, APacketOfTheLimitIsRefusedAndOneByteShorterIsTaken)
+{
+    // Connector/C refuses a packet of max_allowed_packet bytes or more; the greeting is the first.
+    static_assert(k_submission_max_allowed_packet == 1048576);
+    const struct {
+        std::string scenario;
+        std::optional<std::string> text; // nullopt: the submission goes through
+    } cases[] = {
+        {"sized_greeting_1048575", std::nullopt},
+        {"sized_greeting_1048576", "PacketError { Packet is larger than max_allowed_packet }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const auto result =
+            submit_device_record(sample_record(), scripted_url(c.scenario, "pool_min=1"));
+        ASSERT_EQ(result.has_value(), !c.text.has_value());
+        if (c.text) {
+            EXPECT_EQ(result.error().display_text(), *c.text);
+        }
+    }
+}
+
 TEST(SubmitToScriptedServer, TheCallerSetsThePacketLimit)
 {
     // The server answers the first command with 2 MiB: more than a submission needs, not more

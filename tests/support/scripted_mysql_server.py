@@ -56,6 +56,8 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              COM_STMT_EXECUTE with N columns
     lying_select_N           "recording" that answers the first SELECT with a count of 2 columns
                              and N definitions (2000000 or 1)
+    sized_greeting_N         "recording" whose greeting is N bytes long (1048575 or 1048576), its
+                             server version padded with "x"
     rows_select              "recording" that answers the first SELECT with 2 columns and the rows
                              ("a", NULL), ("", 300 times "x")
 
@@ -117,9 +119,12 @@ SCENARIOS = [
 WIDE_TARGETS = ("query", "select", "prepare", "execute")
 WIDE_COUNTS = (2000000, 200000)
 WIDE_SCENARIOS = ["wide_%s_%d" % (target, count) for target in WIDE_TARGETS for count in WIDE_COUNTS]
+SIZED_GREETINGS = ["sized_greeting_1048575", "sized_greeting_1048576"]
 SCENARIOS += WIDE_SCENARIOS + ["lying_select_2000000", "lying_select_1", "rows_select"]
+SCENARIOS += SIZED_GREETINGS
 RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply", "long_reply"}
 RECORDING_SCENARIOS |= set(WIDE_SCENARIOS) | {"lying_select_2000000", "lying_select_1", "rows_select"}
+RECORDING_SCENARIOS |= set(SIZED_GREETINGS)
 LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch",
                                 "tls_caching_sha2", "endless_switch"}
 # What "huge_greeting" and "huge_reply" send: far more than a client should ever hold.
@@ -268,11 +273,11 @@ def new_scramble():
 
 
 def greeting(protocol_version=10, capabilities=SERVER_CAPABILITIES, plugin=b"mysql_native_password",
-             scramble=None):
+             scramble=None, version=SERVER_VERSION):
     scramble = scramble or new_scramble()
     return (
         bytes([protocol_version])
-        + SERVER_VERSION
+        + version
         + b"\x00"
         + struct.pack("<I", threading.get_ident() & 0xFFFFFFFF)
         + scramble[:8]
@@ -506,7 +511,12 @@ def serve_recording(conn, scenario):
     old = scenario == "old_server"
     if scenario == "commit_refused":
         conn.status = 0
-    conn.send(old_greeting() if old else greeting())
+    if scenario.startswith("sized_greeting_"):
+        size = int(scenario.rsplit("_", 1)[1])
+        padding = size - len(greeting())
+        conn.send(greeting(version=SERVER_VERSION + b"x" * padding))
+    else:
+        conn.send(old_greeting() if old else greeting())
     user, database, charset, plugin = parse_handshake_response(conn.read_packet())
     conn.record("LOGIN user=%s database=%s charset=%d" % (user, database, charset))
     if plugin and plugin != "mysql_native_password":
