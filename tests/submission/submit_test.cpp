@@ -783,12 +783,12 @@ TEST(SubmitToScriptedServer, AHugePacketFailsWithoutBeingHeld)
     EXPECT_LT(after - normal, 4u * 1024 * 1024);
 }
 
-TEST(SubmitToScriptedServer, AResultOfManyColumnsFailsWithoutBeingHeld)
+TEST(SubmitToScriptedServer, AnAnswerOfOtherColumnsOrParametersFailsUnheld)
 {
     // A normal submission first, so that the peak below includes what one needs.
     ASSERT_TRUE(submit_device_record(sample_record(), scripted_url("recording", "pool_min=1")));
     const std::uint64_t normal = testing::peak_resident_bytes();
-    // Each answer is small packets only; Connector/C alone would hold every definition.
+    // Each wide answer is small packets only; Connector/C alone would hold every definition.
     const struct {
         std::string scenario;
         std::string text;
@@ -801,6 +801,9 @@ TEST(SubmitToScriptedServer, AResultOfManyColumnsFailsWithoutBeingHeld)
          "PacketError { the server sent more parameter definitions than the 11 it announced }"},
         {"wide_execute_2000000",
          "PacketError { the server answered with 2000000 columns instead of 0 }"},
+        // Connector/C would bind as many values as announced, read from beyond the INSERT's 11.
+        {"prepare_params_12", "PacketError { the server announced 12 parameters instead of 11 }"},
+        {"prepare_params_65", "PacketError { the server announced 65 parameters, more than 64 }"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);

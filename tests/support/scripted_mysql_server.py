@@ -58,6 +58,8 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              and N definitions (2000000 or 1)
     sized_greeting_N         "recording" whose greeting is N bytes long (1048575 or 1048576), its
                              server version padded with "x"
+    prepare_params_N         "recording" that answers the first COM_STMT_PREPARE with N
+                             parameters and their N definitions, whatever the statement (12 or 65)
     rows_select              "recording" that answers the first SELECT with 2 columns and the rows
                              ("a", NULL), ("", 300 times "x")
 
@@ -122,9 +124,11 @@ WIDE_SCENARIOS = ["wide_%s_%d" % (target, count) for target in WIDE_TARGETS for 
 SIZED_GREETINGS = ["sized_greeting_1048575", "sized_greeting_1048576"]
 SCENARIOS += WIDE_SCENARIOS + ["lying_select_2000000", "lying_select_1", "rows_select"]
 SCENARIOS += SIZED_GREETINGS
+PARAMETER_SCENARIOS = ["prepare_params_12", "prepare_params_65"]
+SCENARIOS += PARAMETER_SCENARIOS
 RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply", "long_reply"}
 RECORDING_SCENARIOS |= set(WIDE_SCENARIOS) | {"lying_select_2000000", "lying_select_1", "rows_select"}
-RECORDING_SCENARIOS |= set(SIZED_GREETINGS)
+RECORDING_SCENARIOS |= set(SIZED_GREETINGS) | set(PARAMETER_SCENARIOS)
 LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch",
                                 "tls_caching_sha2", "endless_switch"}
 # What "huge_greeting" and "huge_reply" send: far more than a client should ever hold.
@@ -538,6 +542,8 @@ def wide_target(scenario):
     """The command that a wide or lying scenario answers so, and the number of definitions."""
     if scenario == "rows_select":
         return "rows", 2
+    if scenario.startswith("prepare_params_"):
+        return "params", int(scenario.rsplit("_", 1)[1])
     if not scenario.startswith(("wide_", "lying_")):
         return None, 0
     kind, target, count = scenario.split("_")
@@ -602,6 +608,12 @@ def serve_commands(conn, scenario=""):
             conn.eof()
             conn.send(b"\x01a\xfb")
             conn.send(b"\x00" + lenenc_bytes(300) + b"x" * 300)
+            conn.eof()
+            wide = None
+            continue
+        if wide == "params" and command == 0x16:
+            conn.send(b"\x00" + struct.pack("<IHHBH", next_stmt_id, 0, wide_count, 0, 0))
+            conn.send_many(column_definition(b"?"), wide_count)
             conn.eof()
             wide = None
             continue
