@@ -272,7 +272,8 @@ SubmissionError to_submission_error(const ClientFailure& failure, const FailureC
         return failure.protocol_41 ? client(std::string{k_old_password_text})
                                    : client("Server must set CLIENT_PROTOCOL_41 flag");
     case CR_MALFORMED_PACKET:
-        return client("Unexpected packet");
+        return failure.message.starts_with(k_refusal_prefix) ? packet(failure.message)
+                                                             : client("Unexpected packet");
     case CR_COMMANDS_OUT_OF_SYNC:
         return packet("Packets out of sync");
     case CR_NET_PACKET_TOO_LARGE:

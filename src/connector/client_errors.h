@@ -8,6 +8,10 @@
 
 namespace inventario {
 
+// How the text of each refusal of ours begins that goes through Connector/C's error state, with
+// its code for a malformed packet (bounded_result.cpp); Connector/C's own texts for it never do.
+inline constexpr std::string_view k_refusal_prefix = "the server ";
+
 // One failed Connector/C call as the library reported it.
 struct ClientFailure {
     unsigned code = 0;    // mysql_errno / mysql_stmt_errno

@@ -11,6 +11,7 @@
 #include <mysqld_error.h>
 
 #include "connector/address_failover.h"
+#include "connector/bounded_result.h"
 #include "connector/client_errors.h"
 #include "connector/client_platform.h"
 #include "connector/connection_security.h"
@@ -43,10 +44,11 @@ const char* charset_for(bool old_server)
 // mysql_set_character_set would send Connector/C's own name for utf8, utf8mb3, which servers
 // older than 5.5.3 refuse ("Unknown character set: 'utf8mb3'"). The values are bound as bytes,
 // so the client side needs no change.
-bool set_names(MYSQL* connection, bool old_server)
+std::expected<void, SubmissionError> set_names(MYSQL* connection, bool old_server,
+                                               const ConnectionOptions& options)
 {
     const std::string query = std::string{"SET NAMES "} + charset_for(old_server);
-    return mysql_real_query(connection, query.data(), query.size()) == 0;
+    return run_statement(connection, query, options);
 }
 
 bool is_old_server(MYSQL* connection)
@@ -276,15 +278,20 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
         return std::unexpected(SubmissionError{SubmissionErrorKind::client,
                                                "Server must set CLIENT_PROTOCOL_41 flag"});
     }
+    bound_library_results(connection.get());
     // The login goes out before anything tells the server's version; a login that announced the
     // wrong character set is set right at once, and so is the option that a login again
     // (the reset on old servers) announces.
     const bool announced_old = old_server;
     old_server = is_old_server(connection.get());
-    if (old_server != announced_old &&
-        (!set_names(connection.get(), old_server) ||
-         mysql_optionsv(connection.get(), MYSQL_SET_CHARSET_NAME, charset_for(old_server)) != 0)) {
-        return std::unexpected(connection_error(connection.get(), options));
+    if (old_server != announced_old) {
+        if (auto set = set_names(connection.get(), old_server, options); !set) {
+            return std::unexpected(std::move(set.error()));
+        }
+        if (mysql_optionsv(connection.get(), MYSQL_SET_CHARSET_NAME, charset_for(old_server)) !=
+            0) {
+            return std::unexpected(connection_error(connection.get(), options));
+        }
     }
     return connection;
 }

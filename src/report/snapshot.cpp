@@ -8,6 +8,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include "connector/bounded_result.h"
 #include "connector/connection_security.h"
 #include "connector/login.h"
 #include "connector/submission_error.h"
@@ -19,10 +20,14 @@ namespace {
 constexpr unsigned long k_first_mariadb_with_windows = 100200;
 constexpr unsigned long k_first_mysql_with_windows = 80000;
 
-struct ResultFreer {
-    void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
-};
-using Result = std::unique_ptr<MYSQL_RES, ResultFreer>;
+// A failed statement or read as the report shows it, its kind by the server's code.
+ReportError reading_failure(const SubmissionError& error)
+{
+    return ReportError{error.server_code
+                           ? error_kind_of_server_code(*error.server_code, ReportErrorKind::reading)
+                           : ReportErrorKind::reading,
+                       error.display_text()};
+}
 
 } // namespace
 
@@ -86,22 +91,10 @@ InventorySnapshot::open(const ConnectionOptions& options)
     return snapshot;
 }
 
-ReportError InventorySnapshot::failure() const
-{
-    const unsigned code = mysql_errno(connection_.get());
-    const SubmissionError error = connection_error(connection_.get(), *options_);
-    return ReportError{error_kind_of_server_code(code, ReportErrorKind::reading),
-                       error.display_text()};
-}
-
 std::expected<void, ReportError> InventorySnapshot::execute(std::string_view statement)
 {
-    if (mysql_real_query(connection_.get(), statement.data(), statement.size()) != 0) {
-        return std::unexpected(failure());
-    }
-    // A statement without rows answers with none; should a server send some, they are dropped.
-    if (mysql_field_count(connection_.get()) > 0) {
-        const Result dropped{mysql_use_result(connection_.get())};
+    if (auto done = run_statement(connection_.get(), statement, *options_); !done) {
+        return std::unexpected(reading_failure(done.error()));
     }
     return {};
 }
@@ -109,37 +102,24 @@ std::expected<void, ReportError> InventorySnapshot::execute(std::string_view sta
 std::expected<void, ReportError>
 InventorySnapshot::stream(std::string_view query, std::size_t columns, const RowHandler& handler)
 {
-    MYSQL* handle = connection_.get();
-    if (mysql_real_query(handle, query.data(), query.size()) != 0) {
-        return std::unexpected(failure());
-    }
-    const Result result{mysql_use_result(handle)};
-    if (!result) {
-        return std::unexpected(failure());
-    }
-    if (mysql_num_fields(result.get()) != columns) {
-        return std::unexpected(ReportError{ReportErrorKind::reading,
-                                           "the server answered with " +
-                                               std::to_string(mysql_num_fields(result.get())) +
-                                               " columns instead of " + std::to_string(columns)});
+    // Our own reader, which refuses a result of other columns before it holds any of them.
+    auto rows = StreamedRows::start(connection_.get(), query, columns, *options_);
+    if (!rows) {
+        return std::unexpected(reading_failure(rows.error()));
     }
     std::vector<std::optional<std::string_view>> fields(columns);
-    while (const MYSQL_ROW row = mysql_fetch_row(result.get())) {
-        const unsigned long* lengths = mysql_fetch_lengths(result.get());
-        for (std::size_t i = 0; i < columns; ++i) {
-            fields[i] = row[i] == nullptr
-                            ? std::nullopt
-                            : std::optional<std::string_view>{std::in_place, row[i], lengths[i]};
+    while (true) {
+        const auto read = rows->next(fields);
+        if (!read) {
+            return std::unexpected(reading_failure(read.error()));
+        }
+        if (!*read) {
+            return {};
         }
         if (auto handled = handler(fields); !handled) {
             return handled;
         }
     }
-    // The end of the rows or a broken connection: only the error code tells them apart.
-    if (mysql_errno(handle) != 0) {
-        return std::unexpected(failure());
-    }
-    return {};
 }
 
 std::expected<void, ReportError> InventorySnapshot::finish()

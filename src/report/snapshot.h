@@ -26,11 +26,12 @@ public:
     static std::expected<InventorySnapshot, ReportError> open(const ConnectionOptions& options);
 
     // Runs a query that returns rows of `columns` fields and hands each row to the handler as it
-    // arrives, without holding the result in memory; the first failure of either ends it.
+    // arrives, without holding the result in memory; the first failure of either ends it. An
+    // answer of other columns is refused from its first packets, before it is held.
     std::expected<void, ReportError> stream(std::string_view query, std::size_t columns,
                                             const RowHandler& handler);
 
-    // Runs a statement that returns no rows.
+    // Runs a statement that returns no rows; an answer with rows is refused from its first packet.
     std::expected<void, ReportError> execute(std::string_view statement);
 
     // Ends the snapshot.
@@ -41,8 +42,6 @@ private:
         : connection_{std::move(connection)}, options_{&options}
     {
     }
-
-    ReportError failure() const;
 
     Connection connection_;
     const ConnectionOptions* options_;

@@ -5,6 +5,7 @@
 
 #include <mysql.h>
 
+#include "connector/bounded_result.h"
 #include "connector/client_platform.h"
 #include "connector/connection.h"
 #include "connector/connection_security.h"
@@ -46,10 +47,10 @@ std::array<const std::string*, 11> values_of(const DeviceRecord& record)
 std::expected<void, SubmissionError> insert_record(MYSQL* connection, const DeviceRecord& record,
                                                    const ConnectionOptions& options)
 {
-    clear_socket_error();
-    if (mysql_real_query(connection, k_strict_session.data(), k_strict_session.size()) != 0) {
-        return std::unexpected(connection_error(connection, options));
+    if (auto strict = run_statement(connection, k_strict_session, options); !strict) {
+        return strict;
     }
+    clear_socket_error();
     const Statement statement{mysql_stmt_init(connection)};
     if (!statement) {
         return std::unexpected(connection_error(connection, options));
@@ -58,6 +59,13 @@ std::expected<void, SubmissionError> insert_record(MYSQL* connection, const Devi
         return std::unexpected(statement_error(statement.get(), options));
     }
     const auto values = values_of(record);
+    // Connector/C binds as many values as the server announced, read from our array.
+    if (mysql_stmt_param_count(statement.get()) != values.size()) {
+        return std::unexpected(SubmissionError{
+            SubmissionErrorKind::packet,
+            "the server announced " + std::to_string(mysql_stmt_param_count(statement.get())) +
+                " parameters instead of " + std::to_string(values.size())});
+    }
     std::array<unsigned long, values.size()> lengths{};
     std::array<MYSQL_BIND, values.size()> binds{};
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -72,11 +80,8 @@ std::expected<void, SubmissionError> insert_record(MYSQL* connection, const Devi
         mysql_stmt_execute(statement.get()) != 0) {
         return std::unexpected(statement_error(statement.get(), options));
     }
-    // An INSERT answers with an OK packet; a result set, should one come, is read and dropped.
-    if (mysql_stmt_field_count(statement.get()) > 0) {
-        mysql_stmt_store_result(statement.get());
-        mysql_stmt_free_result(statement.get());
-    }
+    // An INSERT answers with an OK packet; a result set is refused before it is read
+    // (bound_library_results).
     // With autocommit off on the server (by its setting or an init_connect) the row waits in an
     // open transaction, which the reset and the close would roll back.
     unsigned status = 0;

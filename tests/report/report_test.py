@@ -125,9 +125,11 @@ class Report:
 
 
 def run_program(program, folder, arguments, url=None, settings_file=None, wine=False,
-                extra_env=None):
+                extra_env=None, measure=False):
     """Runs the program in `folder` (its working directory) with the URL in the environment, or
-    from a copy of the program beside `settings_file` text when that is given."""
+    from a copy of the program beside `settings_file` text when that is given. With `measure`
+    the report's peak_kib is the peak resident memory of the process (under Wine, of the
+    emulator's process that runs the program)."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("INVENTARIO_")}
     env.update(extra_env or {})
     if url is not None:
@@ -142,9 +144,17 @@ def run_program(program, folder, arguments, url=None, settings_file=None, wine=F
     command = ["wine", program] if wine else [program]
     if wine:
         env.setdefault("WINEDEBUG", "-all")
+    peak_file = Path(folder) / ".." / (Path(folder).name + ".peak")
+    if measure:
+        # GNU time, which is small: a child's peak counts its parent's memory before the exec,
+        # which from here would be Python's.
+        command = ["/usr/bin/time", "-f", "%M", "-o", str(peak_file)] + command
     result = subprocess.run(command + list(arguments), cwd=folder, env=env,
                             stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
-    return Report(folder, result)
+    report = Report(folder, result)
+    if measure:
+        report.peak_kib = int(peak_file.read_text().split()[-1])
+    return report
 
 
 class ReportTest(unittest.TestCase):
@@ -514,6 +524,27 @@ class ReportTest(unittest.TestCase):
         finally:
             run_admin_sql(server, "DROP USER IF EXISTS '{0}'@'%'; DROP DATABASE IF EXISTS "
                           "`{1}`; DROP DATABASE IF EXISTS `{1}_vacia`;".format(user, bare))
+
+    def test_a_result_of_many_columns_fails_without_being_held(self):
+        scripted = read_env(os.environ["INVENTARIO_SCRIPTED_SERVER"])
+        normal = self.run_report("wide-normal", ["--csv", "e.csv"], measure=True)
+        self.assertEqual(normal.status, 0, normal.stderr)
+        # The first statement (SET SESSION TRANSACTION ...), then the first SELECT; small packets
+        # only, which Connector/C alone would hold all of.
+        for scenario, beginning in [
+                ("wide_query_2000000", "the server answered with 2000000 columns instead of 0 }"),
+                ("wide_select_200000", "the server answered with 200000 columns instead of "),
+                ("wide_select_2000000", "the server answered with 2000000 columns instead of ")]:
+            with self.subTest(scenario=scenario):
+                folder = self.folder("wide-" + scenario)
+                report = run_program(
+                    ARGS.program, folder, ["--csv", "e.csv"], wine=ARGS.wine, measure=True,
+                    url="mysql://x:clave@127.0.0.1:{}/inventario".format(scripted[scenario]))
+                print("{}: peak resident memory {} KiB (a normal report: {} KiB)".format(
+                    scenario, report.peak_kib, normal.peak_kib))
+                self.assert_failed(report, 1, "Error al leer el inventario: PacketError { "
+                                   + beginning)
+                self.assertLess(report.peak_kib, normal.peak_kib + 4096)
 
     def test_an_output_folder_that_does_not_exist(self):
         report = self.run_report("no-folder", ["falta/inventario.html"])

@@ -47,6 +47,21 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
     trickle_greeting         sends a greeting one byte every 0.2 seconds
     endless_switch           answers every login packet with another AuthSwitchRequest to
                              mysql_native_password, as long as the client answers
+    wide_query_N             "recording" that answers the first COM_QUERY with a result of N
+                             columns, their N definitions sent as the client reads them (N is
+                             2000000 or 200000); "wide_select_N" the same for the first SELECT,
+                             OK packets before it; "wide_prepare_N" answers the first
+                             COM_STMT_PREPARE with its own count of parameters and then N
+                             parameter definitions; "wide_execute_N" answers the first
+                             COM_STMT_EXECUTE with N columns
+    lying_select_N           "recording" that answers the first SELECT with a count of 2 columns
+                             and N definitions (2000000 or 1)
+    sized_greeting_N         "recording" whose greeting is N bytes long (1048575 or 1048576), its
+                             server version padded with "x"
+    prepare_params_N         "recording" that answers the first COM_STMT_PREPARE with N
+                             parameters and their N definitions, whatever the statement (12 or 65)
+    rows_select              "recording" that answers the first SELECT with 2 columns and the rows
+                             ("a", NULL), ("", 300 times "x")
 
 "recording", "old_server", "commit_refused", "huge_reply", "long_reply", "rsa_key_request",
 "evil_greeting",
@@ -102,7 +117,18 @@ SCENARIOS = [
     "trickle_greeting",
     "endless_switch",
 ]
+# Where the wide answers go, and how many columns they have.
+WIDE_TARGETS = ("query", "select", "prepare", "execute")
+WIDE_COUNTS = (2000000, 200000)
+WIDE_SCENARIOS = ["wide_%s_%d" % (target, count) for target in WIDE_TARGETS for count in WIDE_COUNTS]
+SIZED_GREETINGS = ["sized_greeting_1048575", "sized_greeting_1048576"]
+SCENARIOS += WIDE_SCENARIOS + ["lying_select_2000000", "lying_select_1", "rows_select"]
+SCENARIOS += SIZED_GREETINGS
+PARAMETER_SCENARIOS = ["prepare_params_12", "prepare_params_65"]
+SCENARIOS += PARAMETER_SCENARIOS
 RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply", "long_reply"}
+RECORDING_SCENARIOS |= set(WIDE_SCENARIOS) | {"lying_select_2000000", "lying_select_1", "rows_select"}
+RECORDING_SCENARIOS |= set(SIZED_GREETINGS) | set(PARAMETER_SCENARIOS)
 LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch",
                                 "tls_caching_sha2", "endless_switch"}
 # What "huge_greeting" and "huge_reply" send: far more than a client should ever hold.
@@ -217,6 +243,18 @@ class Connection:
             if length < MAX_PACKET_CHUNK:
                 break
 
+    def send_many(self, payload, count):
+        """The same packet count times, in pieces of many packets, sent as the peer reads."""
+        batch = 4096
+        while count > 0:
+            n = min(batch, count)
+            pieces = []
+            for _ in range(n):
+                pieces.append(struct.pack("<I", len(payload))[:3] + bytes([self.seq]) + payload)
+                self.seq = (self.seq + 1) & 0xFF
+            self.sock.sendall(b"".join(pieces))
+            count -= n
+
     def ok(self):
         self.send(b"\x00\x00\x00" + struct.pack("<HH", self.status, 0))
 
@@ -239,11 +277,11 @@ def new_scramble():
 
 
 def greeting(protocol_version=10, capabilities=SERVER_CAPABILITIES, plugin=b"mysql_native_password",
-             scramble=None):
+             scramble=None, version=SERVER_VERSION):
     scramble = scramble or new_scramble()
     return (
         bytes([protocol_version])
-        + SERVER_VERSION
+        + version
         + b"\x00"
         + struct.pack("<I", threading.get_ident() & 0xFFFFFFFF)
         + scramble[:8]
@@ -477,7 +515,12 @@ def serve_recording(conn, scenario):
     old = scenario == "old_server"
     if scenario == "commit_refused":
         conn.status = 0
-    conn.send(old_greeting() if old else greeting())
+    if scenario.startswith("sized_greeting_"):
+        size = int(scenario.rsplit("_", 1)[1])
+        padding = size - len(greeting())
+        conn.send(greeting(version=SERVER_VERSION + b"x" * padding))
+    else:
+        conn.send(old_greeting() if old else greeting())
     user, database, charset, plugin = parse_handshake_response(conn.read_packet())
     conn.record("LOGIN user=%s database=%s charset=%d" % (user, database, charset))
     if plugin and plugin != "mysql_native_password":
@@ -495,9 +538,38 @@ def serve_recording(conn, scenario):
     serve_commands(conn, scenario)
 
 
+def wide_target(scenario):
+    """The command that a wide or lying scenario answers so, and the number of definitions."""
+    if scenario == "rows_select":
+        return "rows", 2
+    if scenario.startswith("prepare_params_"):
+        return "params", int(scenario.rsplit("_", 1)[1])
+    if not scenario.startswith(("wide_", "lying_")):
+        return None, 0
+    kind, target, count = scenario.split("_")
+    return ("lying" if kind == "lying" else target), int(count)
+
+
+def lenenc_bytes(value):
+    if value < 0xFB:
+        return bytes([value])
+    if value < 1 << 16:
+        return b"\xfc" + struct.pack("<H", value)
+    if value < 1 << 24:
+        return b"\xfd" + struct.pack("<I", value)[:3]
+    return b"\xfe" + struct.pack("<Q", value)
+
+
+def send_wide_result(conn, count):
+    conn.send(lenenc_bytes(count))
+    conn.send_many(column_definition(b"c"), count)
+    conn.eof()
+
+
 def serve_commands(conn, scenario=""):
     param_counts = {}
     next_stmt_id = 1
+    wide, wide_count = wide_target(scenario)
     while True:
         data = conn.read_packet()
         if not data:
@@ -516,6 +588,42 @@ def serve_commands(conn, scenario=""):
 
         if command == 0x01:
             return
+        select = command == 0x03 and data[1:7].upper() == b"SELECT"
+        if wide is not None and (
+                (wide == "query" and command == 0x03)
+                or (wide == "select" and select)
+                or (wide == "execute" and command == 0x17)):
+            send_wide_result(conn, wide_count)
+            wide = None
+            continue
+        if wide == "lying" and select:
+            conn.send(lenenc_bytes(2))
+            conn.send_many(column_definition(b"c"), wide_count)
+            conn.eof()
+            wide = None
+            continue
+        if wide == "rows" and select:
+            conn.send(lenenc_bytes(2))
+            conn.send_many(column_definition(b"c"), 2)
+            conn.eof()
+            conn.send(b"\x01a\xfb")
+            conn.send(b"\x00" + lenenc_bytes(300) + b"x" * 300)
+            conn.eof()
+            wide = None
+            continue
+        if wide == "params" and command == 0x16:
+            conn.send(b"\x00" + struct.pack("<IHHBH", next_stmt_id, 0, wide_count, 0, 0))
+            conn.send_many(column_definition(b"?"), wide_count)
+            conn.eof()
+            wide = None
+            continue
+        if wide == "prepare" and command == 0x16:
+            count = data[1:].count(b"?")
+            conn.send(b"\x00" + struct.pack("<IHHBH", next_stmt_id, 0, count, 0, 0))
+            conn.send_many(column_definition(b"?"), wide_count)
+            conn.eof()
+            wide = None
+            continue
         if command == 0x16:
             count = data[1:].count(b"?")
             stmt_id = next_stmt_id
