@@ -140,16 +140,9 @@ LoginOutcome log_in_nonblocking(MYSQL* connection, LoginDeadline& deadline,
     MYSQL* connected = nullptr;
     int status = mysql_real_connect_start(&connected, connection, options.connect_host.c_str(),
                                           user, password, database, options.port, nullptr, 0);
-    bool nonblocking = false;
     bool shut_down = false;
     while (status != 0) {
         const bool read = (status & MYSQL_WAIT_READ) != 0;
-        if (read && !nonblocking) {
-            // Connector/C leaves the connected socket blocking and reads it with MSG_DONTWAIT; the
-            // TLS library reads it as it is, and on a blocking socket it would wait there, by the
-            // socket's limit for each read, rather than here or in the socket layer's wait.
-            nonblocking = set_socket_blocking(mysql_get_socket(connection), false);
-        }
         int milliseconds = (status & MYSQL_WAIT_TIMEOUT) != 0
                                ? static_cast<int>(mysql_get_timeout_value_ms(connection))
                                : -1;
@@ -173,7 +166,8 @@ LoginOutcome log_in_nonblocking(MYSQL* connection, LoginDeadline& deadline,
         return deadline.expired() ? LoginOutcome::too_slow : LoginOutcome::failed;
     }
     // As Connector/C believes it to be, for its blocking calls from now on.
-    if (nonblocking && !set_socket_blocking(mysql_get_socket(connection), true)) {
+    if (deadline.made_socket_nonblocking() &&
+        !set_socket_blocking(mysql_get_socket(connection), true)) {
         return LoginOutcome::failed;
     }
     return LoginOutcome::logged_in;

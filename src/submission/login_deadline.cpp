@@ -36,6 +36,7 @@ LoginDeadline* attached_deadline(MARIADB_PVIO* pvio)
 
 struct LibraryMethods {
     ssize_t (*read)(MARIADB_PVIO*, uchar*, size_t) = nullptr;
+    ssize_t (*async_read)(MARIADB_PVIO*, uchar*, size_t) = nullptr;
     ssize_t (*write)(MARIADB_PVIO*, const uchar*, size_t) = nullptr;
     int (*wait)(MARIADB_PVIO*, my_bool, int) = nullptr;
     my_bool (*get_handle)(MARIADB_PVIO*, void*) = nullptr;
@@ -66,10 +67,23 @@ ssize_t read_within_login(MARIADB_PVIO* pvio, uchar* buffer, size_t length)
     return limit_transfer(pvio, true) ? library_methods(nullptr).read(pvio, buffer, length) : -1;
 }
 
+// Connector/C leaves the connected socket blocking and reads it with MSG_DONTWAIT; the TLS
+// library reads it as it is, and on a blocking socket would wait inside Connector/C, by the
+// socket's limit for each read, where neither the caller's waits nor the deadline reach.
+ssize_t async_read_within_login(MARIADB_PVIO* pvio, uchar* buffer, size_t length)
+{
+    my_socket socket{};
+    if (LoginDeadline* deadline = attached_deadline(pvio);
+        deadline != nullptr && !deadline->made_socket_nonblocking() &&
+        library_methods(nullptr).get_handle(pvio, &socket) == 0) {
+        deadline->make_socket_nonblocking(socket);
+    }
+    return library_methods(nullptr).async_read(pvio, buffer, length);
+}
+
 ssize_t write_within_login(MARIADB_PVIO* pvio, const uchar* buffer, size_t length)
 {
-    return limit_transfer(pvio, false) ? library_methods(nullptr).write(pvio, buffer, length)
-                                       : -1;
+    return limit_transfer(pvio, false) ? library_methods(nullptr).write(pvio, buffer, length) : -1;
 }
 
 int wait_within_login(MARIADB_PVIO* pvio, my_bool is_read, int timeout)
@@ -89,18 +103,20 @@ int wait_within_login(MARIADB_PVIO* pvio, my_bool is_read, int timeout)
     return library_methods(nullptr).wait(pvio, is_read, timeout);
 }
 
-// Puts the three methods above in place of the socket layer's; its own methods, or none when the
+// Puts the methods above in place of the socket layer's; its own methods, or none when the
 // layer is not the one this was written for.
 LibraryMethods replace_socket_transfers(MYSQL* connection)
 {
     PVIO_METHODS* methods = socket_layer_methods(connection);
-    if (methods == nullptr || methods->read == nullptr || methods->write == nullptr ||
-        methods->wait_io_or_timeout == nullptr || methods->get_handle == nullptr) {
+    if (methods == nullptr || methods->read == nullptr || methods->async_read == nullptr ||
+        methods->write == nullptr || methods->wait_io_or_timeout == nullptr ||
+        methods->get_handle == nullptr) {
         return {};
     }
-    const LibraryMethods original{methods->read, methods->write, methods->wait_io_or_timeout,
-                                  methods->get_handle};
+    const LibraryMethods original{methods->read, methods->async_read, methods->write,
+                                  methods->wait_io_or_timeout, methods->get_handle};
     methods->read = read_within_login;
+    methods->async_read = async_read_within_login;
     methods->write = write_within_login;
     methods->wait_io_or_timeout = wait_within_login;
     return original;
@@ -141,6 +157,11 @@ std::optional<int> LoginDeadline::left(bool read)
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - now);
     return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
         left.count(), 0, std::numeric_limits<int>::max()));
+}
+
+void LoginDeadline::make_socket_nonblocking(my_socket socket)
+{
+    nonblocking_ = nonblocking_ || set_socket_blocking(socket, false);
 }
 
 bool LoginDeadline::expired() const
