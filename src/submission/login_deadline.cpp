@@ -44,18 +44,33 @@ struct LibraryMethods {
 
 const LibraryMethods& library_methods(MYSQL* connection);
 
-// Sets the socket's time limit for the next read or write to what is left of the login; false,
-// with the socket error code of an expired limit, when nothing is left.
-bool limit_transfer(MARIADB_PVIO* pvio, bool read)
+// The milliseconds that the next read or write of the connection (or a wait for one) may take:
+// its own limit, as far as the login's time goes; 0 once that is up, none outside a login.
+std::optional<int> login_limit(MARIADB_PVIO* pvio, bool read)
 {
     LoginDeadline* deadline = attached_deadline(pvio);
     const std::optional<int> left = deadline != nullptr ? deadline->left(read) : std::nullopt;
     if (!left) {
+        return std::nullopt;
+    }
+    // The layer's limits are in milliseconds, 0 and below for none. Connector/C's TLS code passes
+    // its own waits the limits in seconds where milliseconds are meant (2 ms for 2 s), so these
+    // are used in their place.
+    const int own = pvio->timeout[read ? PVIO_READ_TIMEOUT : PVIO_WRITE_TIMEOUT];
+    return own <= 0 ? *left : std::min(own, *left);
+}
+
+// Sets the socket's time limit for the next read or write within the login; false, with the
+// socket error code of an expired limit, when the login's time is up.
+bool limit_transfer(MARIADB_PVIO* pvio, bool read)
+{
+    const std::optional<int> limit = login_limit(pvio, read);
+    if (!limit) {
         return true;
     }
     my_socket socket{};
-    if (*left > 0 && library_methods(nullptr).get_handle(pvio, &socket) == 0 &&
-        set_socket_time_limit(socket, read, *left)) {
+    if (*limit > 0 && library_methods(nullptr).get_handle(pvio, &socket) == 0 &&
+        set_socket_time_limit(socket, read, *limit)) {
         return true;
     }
     set_socket_timeout_error();
@@ -88,17 +103,12 @@ ssize_t write_within_login(MARIADB_PVIO* pvio, const uchar* buffer, size_t lengt
 
 int wait_within_login(MARIADB_PVIO* pvio, my_bool is_read, int timeout)
 {
-    LoginDeadline* deadline = attached_deadline(pvio);
-    if (const std::optional<int> left =
-            deadline != nullptr ? deadline->left(is_read != 0) : std::nullopt) {
-        if (*left == 0) {
+    if (const std::optional<int> limit = login_limit(pvio, is_read != 0)) {
+        if (*limit == 0) {
             set_socket_timeout_error();
             return 0;
         }
-        // The TLS handshake passes the connect limit in seconds where milliseconds are meant
-        // (2 ms for 2 s); the layer's own limit of the login's reads and writes is in milliseconds.
-        const int own = pvio->timeout[is_read != 0 ? PVIO_READ_TIMEOUT : PVIO_WRITE_TIMEOUT];
-        timeout = own <= 0 ? *left : std::min(own, *left);
+        timeout = *limit;
     }
     return library_methods(nullptr).wait(pvio, is_read, timeout);
 }
