@@ -8,6 +8,7 @@
 #include <connector_plugin.h>
 
 #include "connector/client_platform.h"
+#include "connector/socket_layer.h"
 
 namespace inventario {
 
@@ -53,15 +54,12 @@ my_bool connect_each_address(MARIADB_PVIO* pvio, MA_PVIO_CINFO* info)
 // At run time, not as a patch: our patches reach only the Windows build, and Linux uses Debian's.
 ConnectMethod replace_socket_connect(MYSQL* connection)
 {
-    auto* plugin = reinterpret_cast<MARIADB_PVIO_PLUGIN*>(
-        mysql_client_find_plugin(connection, "pvio_socket", MARIADB_CLIENT_PVIO_PLUGIN));
-    if (plugin == nullptr ||
-        plugin->interface_version != MARIADB_CLIENT_PVIO_PLUGIN_INTERFACE_VERSION ||
-        plugin->methods == nullptr || plugin->methods->connect == nullptr) {
+    PVIO_METHODS* methods = socket_layer_methods(connection);
+    if (methods == nullptr || methods->connect == nullptr) {
         return nullptr;
     }
-    const ConnectMethod original = plugin->methods->connect;
-    plugin->methods->connect = connect_each_address;
+    const ConnectMethod original = methods->connect;
+    methods->connect = connect_each_address;
     return original;
 }
 

@@ -24,9 +24,21 @@ int socket_error();
 // fails, rather than the code of the pending attempt.
 void keep_connect_failure_reason(MYSQL* connection);
 
-// Whether a login, with TLS or without, and with a write time limit or without, can go through
-// Connector/C's non-blocking calls, whose waits are then ours.
-bool nonblocking_login_available(bool tls, bool write_limit);
+// Whether a login goes through Connector/C's non-blocking calls, whose waits are then ours; if
+// not, its blocking calls, each read and write of which the socket's time limits then bound.
+bool nonblocking_login();
+
+// Sets the socket's time limit for each receive or send, in milliseconds (at least 1).
+bool set_socket_time_limit(my_socket socket, bool receive, int milliseconds);
+
+// Makes the socket's own calls wait for data, or return at once without it.
+bool set_socket_blocking(my_socket socket, bool blocking);
+
+// Sets the calling thread's socket error code to that of an expired time limit.
+void set_socket_timeout_error();
+
+// Ends both directions of the connection, so that any read or write on the socket fails at once.
+void shut_down_socket(my_socket socket);
 
 // Waits until the socket is ready for what a non-blocking Connector/C call waits for
 // (MYSQL_WAIT_READ, MYSQL_WAIT_WRITE, MYSQL_WAIT_EXCEPT), or until the milliseconds have passed

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -72,9 +73,33 @@ void keep_connect_failure_reason(MYSQL* connection)
     mysql_optionsv(connection, MARIADB_OPT_IO_WAIT, wait_keeping_connect_error);
 }
 
-bool nonblocking_login_available(bool, bool)
+bool nonblocking_login()
 {
     return true;
+}
+
+bool set_socket_time_limit(my_socket socket, bool receive, int milliseconds)
+{
+    const timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    return setsockopt(socket, SOL_SOCKET, receive ? SO_RCVTIMEO : SO_SNDTIMEO, &limit,
+                      sizeof limit) == 0;
+}
+
+bool set_socket_blocking(my_socket socket, bool blocking)
+{
+    const int flags = fcntl(socket, F_GETFL);
+    return flags != -1 &&
+           fcntl(socket, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
+}
+
+void set_socket_timeout_error()
+{
+    errno = ETIMEDOUT;
+}
+
+void shut_down_socket(my_socket socket)
+{
+    shutdown(socket, SHUT_RDWR);
 }
 
 int wait_for_socket(my_socket socket, int events, int milliseconds)

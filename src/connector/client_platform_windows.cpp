@@ -46,13 +46,38 @@ int socket_error()
 // Connector/C's wait on Windows already reports the socket's own error code.
 void keep_connect_failure_reason(MYSQL*) {}
 
-// The non-blocking calls leave the socket non-blocking, and Connector/C's blocking read and write
-// then fail at once where they would wait without a limit: Schannel's TLS handshake
-// ("server disconnected"), and any write under write_timeout=0. Such logins keep Connector/C's
-// blocking calls and their limit per read.
-bool nonblocking_login_available(bool tls, bool write_limit)
+// Connector/C's non-blocking calls do not take Schannel, and leave the socket non-blocking, where
+// Schannel's handshake then fails at once ("server disconnected"). Schannel reads and writes
+// through the socket layer, whose every read and write the login's deadline bounds.
+bool nonblocking_login()
 {
-    return !tls && write_limit;
+    return false;
+}
+
+// A limit of 0 would be none.
+bool set_socket_time_limit(my_socket socket, bool receive, int milliseconds)
+{
+    const DWORD limit = static_cast<DWORD>(milliseconds);
+    return setsockopt(socket, SOL_SOCKET, receive ? SO_RCVTIMEO : SO_SNDTIMEO,
+                      reinterpret_cast<const char*>(&limit), sizeof limit) == 0;
+}
+
+bool set_socket_blocking(my_socket socket, bool blocking)
+{
+    u_long nonblocking = blocking ? 0 : 1;
+    return ioctlsocket(socket, FIONBIO, &nonblocking) == 0;
+}
+
+// Connector/C reads both, as after its own wait.
+void set_socket_timeout_error()
+{
+    WSASetLastError(WSAETIMEDOUT);
+    errno = ETIMEDOUT;
+}
+
+void shut_down_socket(my_socket socket)
+{
+    shutdown(socket, SD_BOTH);
 }
 
 int wait_for_socket(my_socket socket, int events, int milliseconds)

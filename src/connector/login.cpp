@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "connector/client_errors.h"
 #include "connector/client_platform.h"
 #include "connector/connection_security.h"
+#include "connector/login_deadline.h"
 
 namespace inventario {
 
@@ -25,15 +25,6 @@ constexpr unsigned long k_first_utf8mb4_version = 50503;
 // COM_RESET_CONNECTION came with MySQL 5.7.3 and MariaDB 10.2.4.
 constexpr unsigned long k_first_mysql_reset_version = 50703;
 constexpr unsigned long k_first_mariadb_reset_version = 100204;
-
-// Whether the login is bounded as a whole: not without a read_timeout, nor where the platform
-// cannot run it through the non-blocking calls.
-bool bounds_login(const ConnectionOptions& options)
-{
-    return options.read_timeout_seconds > 0 &&
-           nonblocking_login_available(options.ssl_mode != SslMode::disabled,
-                                       options.write_timeout_seconds > 0);
-}
 
 const char* charset_for(bool old_server)
 {
@@ -115,9 +106,9 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
         ok = restrict_login_methods(connection, options) && set_tls_options(connection, options);
     }
     // --- end of login methods, plugin loading and TLS ---
-    // The login's waits are ours (log_in), which needs the non-blocking calls; a read_timeout of 0
-    // sets no limit, and then no login limit either.
-    if (ok && bounds_login(options)) {
+    // Where the login goes through the non-blocking calls, its waits are ours (log_in); a
+    // read_timeout of 0 sets no limit, and then no login limit either.
+    if (ok && options.read_timeout_seconds > 0 && nonblocking_login()) {
         ok = mysql_optionsv(connection, MYSQL_OPT_NONBLOCK, 0) == 0;
     }
     if (ok && options.read_timeout_seconds > 0) {
@@ -143,45 +134,73 @@ constexpr unsigned k_login_limit_factor = 2;
 enum class LoginOutcome { logged_in, failed, too_slow };
 
 // mysql_real_connect through Connector/C's non-blocking calls, so that the waits are ours and end
-// by the login's deadline. The TCP connection gets Connector/C's own limit; the login's clock
-// starts with the first wait for the server's greeting.
-LoginOutcome log_in(MYSQL* connection, const ConnectionOptions& options, const char* user,
-                    const char* password, const char* database)
+// by the login's deadline. The TCP connection gets Connector/C's own limit.
+LoginOutcome log_in_nonblocking(MYSQL* connection, LoginDeadline& deadline,
+                                const ConnectionOptions& options, const char* user,
+                                const char* password, const char* database)
 {
-    using Clock = std::chrono::steady_clock;
-    const std::chrono::seconds limit{std::min<std::uint64_t>(
-        std::uint64_t{options.read_timeout_seconds} * k_login_limit_factor, 365 * 24 * 3600)};
     MYSQL* connected = nullptr;
     int status = mysql_real_connect_start(&connected, connection, options.connect_host.c_str(),
                                           user, password, database, options.port, nullptr, 0);
-    std::optional<Clock::time_point> deadline;
-    bool expired = false;
+    bool shut_down = false;
     while (status != 0) {
-        if (!deadline && (status & MYSQL_WAIT_READ) != 0) {
-            deadline = Clock::now() + limit;
-        }
+        const bool read = (status & MYSQL_WAIT_READ) != 0;
         int milliseconds = (status & MYSQL_WAIT_TIMEOUT) != 0
                                ? static_cast<int>(mysql_get_timeout_value_ms(connection))
                                : -1;
-        if (deadline) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-            const int left_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
-                left.count(), 0, std::numeric_limits<int>::max()));
-            milliseconds = milliseconds < 0 ? left_ms : std::min(milliseconds, left_ms);
+        if (const std::optional<int> left = deadline.left(read)) {
+            milliseconds = milliseconds < 0 ? *left : std::min(milliseconds, *left);
         }
         int events = wait_for_socket(mysql_get_socket(connection), status, milliseconds);
-        if (deadline && Clock::now() >= *deadline) {
-            // Told that its wait timed out, Connector/C fails the login and cleans up.
-            expired = true;
+        if (deadline.expired()) {
+            // Told that its wait timed out, Connector/C fails the login and cleans up; but inside
+            // TLS it reads again instead, and goes on while the server sends. A socket shut down
+            // fails the TLS library's next read or write.
+            if (!shut_down) {
+                shut_down_socket(mysql_get_socket(connection));
+                shut_down = true;
+            }
             events = MYSQL_WAIT_TIMEOUT;
         }
         status = mysql_real_connect_cont(&connected, connection, events);
     }
-    if (connected != nullptr) {
+    if (connected == nullptr || shut_down) {
+        return deadline.expired() ? LoginOutcome::too_slow : LoginOutcome::failed;
+    }
+    // As Connector/C believes it to be, for its blocking calls from now on.
+    if (deadline.made_socket_nonblocking() &&
+        !set_socket_blocking(mysql_get_socket(connection), true)) {
+        return LoginOutcome::failed;
+    }
+    return LoginOutcome::logged_in;
+}
+
+// mysql_real_connect, within twice read_timeout from the first read of the login when there is a
+// read_timeout.
+LoginOutcome log_in(MYSQL* connection, const ConnectionOptions& options, const char* user,
+                    const char* password, const char* database)
+{
+    if (options.read_timeout_seconds == 0) {
+        return mysql_real_connect(connection, options.connect_host.c_str(), user, password,
+                                  database, options.port, nullptr, 0) != nullptr
+                   ? LoginOutcome::logged_in
+                   : LoginOutcome::failed;
+    }
+    LoginDeadline deadline{
+        connection,
+        std::chrono::seconds{std::min<std::uint64_t>(
+            std::uint64_t{options.read_timeout_seconds} * k_login_limit_factor, 365 * 24 * 3600)}};
+    if (!deadline.attached()) {
+        return LoginOutcome::failed;
+    }
+    if (nonblocking_login()) {
+        return log_in_nonblocking(connection, deadline, options, user, password, database);
+    }
+    if (mysql_real_connect(connection, options.connect_host.c_str(), user, password, database,
+                           options.port, nullptr, 0) != nullptr) {
         return LoginOutcome::logged_in;
     }
-    return expired ? LoginOutcome::too_slow : LoginOutcome::failed;
+    return deadline.expired() ? LoginOutcome::too_slow : LoginOutcome::failed;
 }
 
 // Connector/C reports a packet over max_allowed_packet as a lost server: it records the client's
@@ -249,25 +268,17 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
         options.database && !options.database->empty() ? options.database->c_str() : nullptr;
     connect_address_by_address(connection.get());
     clear_socket_error();
-    if (!bounds_login(options)) {
-        if (mysql_real_connect(connection.get(), options.connect_host.c_str(), user, password,
-                               database, options.port, nullptr, 0) == nullptr) {
-            return std::unexpected(connection_error(connection.get(), options));
-        }
-    } else {
-        switch (log_in(connection.get(), options, user, password, database)) {
-        case LoginOutcome::logged_in:
-            break;
-        case LoginOutcome::failed:
-            return std::unexpected(connection_error(connection.get(), options));
-        case LoginOutcome::too_slow:
-            return std::unexpected(SubmissionError{
-                SubmissionErrorKind::io,
-                "the login took longer than " +
-                    std::to_string(std::uint64_t{options.read_timeout_seconds} *
-                                   k_login_limit_factor) +
-                    " s (" + std::to_string(k_login_limit_factor) + " times read_timeout)"});
-        }
+    switch (log_in(connection.get(), options, user, password, database)) {
+    case LoginOutcome::logged_in:
+        break;
+    case LoginOutcome::failed:
+        return std::unexpected(connection_error(connection.get(), options));
+    case LoginOutcome::too_slow:
+        return std::unexpected(SubmissionError{
+            SubmissionErrorKind::io,
+            "the login took longer than " +
+                std::to_string(std::uint64_t{options.read_timeout_seconds} * k_login_limit_factor) +
+                " s (" + std::to_string(k_login_limit_factor) + " times read_timeout)"});
     }
     // Connector/C logs in to a server without CLIENT_PROTOCOL_41 as long as it offers
     // CLIENT_PLUGIN_AUTH; such a server gets no statement from us.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <connector_plugin.h>
@@ -866,26 +867,38 @@ TEST(SubmitToScriptedServer, TheCallerSetsThePacketLimit)
 
 TEST(SubmitToScriptedServer, TheWholeLoginHasTwiceTheReadTimeout)
 {
-    // Each read of these logins is well within read_timeout; the whole would take 20 s, or never
-    // end.
-    for (const std::string scenario : {"trickle_greeting", "endless_switch"}) {
+    // Each read of these logins is well within read_timeout; the whole would take 20 s or more, or
+    // never end. Inside TLS the bytes go through the TLS library's reads, not Connector/C's.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"trickle_greeting", ""},
+        {"endless_switch", ""},
+        {"tls_endless_switch", "&ssl_mode=required"},
+        {"tls_trickle_handshake", "&ssl_mode=required"},
+        {"tls_trickle_login", "&ssl_mode=required"},
+    };
+    for (const auto& [scenario, tls] : cases) {
         SCOPED_TRACE(scenario);
         testing::clear_scripted_log();
         const auto start = std::chrono::steady_clock::now();
         const auto result = submit_device_record(
-            sample_record(), scripted_url(scenario, "pool_min=1&read_timeout=1"));
+            sample_record(), scripted_url(scenario, "pool_min=1&read_timeout=1" + tls));
         const auto took = std::chrono::steady_clock::now() - start;
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().display_text(),
                   "IoError { the login took longer than 2 s (2 times read_timeout) }");
         EXPECT_LT(took, std::chrono::seconds{5});
+        std::cout << scenario << ": cut after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        if (scenario.ends_with("endless_switch")) {
+            const auto entries = all_entries(testing::scripted_connections());
+            const auto switches =
+                std::find_if(entries.begin(), entries.end(),
+                             [](const std::string& e) { return e.starts_with("SWITCHES "); });
+            ASSERT_NE(switches, entries.end());
+            std::cout << ", " << *switches << " answered";
+        }
+        std::cout << "\n";
     }
-    const auto entries = all_entries(testing::scripted_connections());
-    const auto switches = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
-        return e.starts_with("SWITCHES ");
-    });
-    ASSERT_NE(switches, entries.end());
-    std::cout << "endless_switch: " << *switches << " answered within the login's limit\n";
 }
 
 // Copies of the planted library in the working directory, a PATH folder, the plugin folder and

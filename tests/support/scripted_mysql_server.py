@@ -62,18 +62,24 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              parameters and their N definitions, whatever the statement (12 or 65)
     rows_select              "recording" that answers the first SELECT with 2 columns and the rows
                              ("a", NULL), ("", 300 times "x")
+    tls_endless_switch       offers TLS (the certificate of "tls_caching_sha2") and inside it does
+                             what "endless_switch" does
+    tls_trickle_handshake    offers TLS and sends its side of the TLS handshake one byte every
+                             0.02 seconds, then refuses the login
+    tls_trickle_login        offers TLS, and once TLS is up sends every byte one every 0.1
+                             seconds: an AuthSwitchRequest, then the refusal of the login
 
 "recording", "old_server", "commit_refused", "huge_reply", "long_reply", "rsa_key_request",
 "evil_greeting",
-"evil_switch", "tls_caching_sha2" and "endless_switch" write one file per connection into log_dir, named by the accept number with six
+"evil_switch", "tls_caching_sha2", "endless_switch" and "tls_endless_switch" write one file per connection into log_dir, named by the accept number with six
 digits (000001.log, ...), created before the greeting goes out. Each line is one entry:
 "LOGIN user=... database=... charset=..." for the handshake response, then one line per command
 ("COM_PING", "COM_QUERY <text>", "COM_STMT_PREPARE <text>", "COM_STMT_EXECUTE <parameters>",
 "COM_STMT_CLOSE", "COM_RESET_CONNECTION", "COM_CHANGE_USER user=... charset=...", "COM_QUIT",
 ...), and "END" once the connection has
 ended. The last four write "HANDSHAKE user=... plugin=... auth=<hex>" for the
-handshake response and "RECEIVED <hex>" for each later packet of the login; "endless_switch" writes
-"SWITCHES <n>", the number of switches that the client answered, when the client goes;
+handshake response and "RECEIVED <hex>" for each later packet of the login; "endless_switch" and
+"tls_endless_switch" write "SWITCHES <n>", the number of switches that the client answered, when the client goes;
 "rsa_key_request" also
 "KEY_REQUEST" when asked for its key and "DECRYPTED <password>" or "NOT DECRYPTED" for the
 client's answer. Backslash, line feed, carriage return and tab are written as \\\\, \\n, \\r and \\t. A test
@@ -116,6 +122,9 @@ SCENARIOS = [
     "long_reply",
     "trickle_greeting",
     "endless_switch",
+    "tls_endless_switch",
+    "tls_trickle_handshake",
+    "tls_trickle_login",
 ]
 # Where the wide answers go, and how many columns they have.
 WIDE_TARGETS = ("query", "select", "prepare", "execute")
@@ -130,7 +139,7 @@ RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply"
 RECORDING_SCENARIOS |= set(WIDE_SCENARIOS) | {"lying_select_2000000", "lying_select_1", "rows_select"}
 RECORDING_SCENARIOS |= set(SIZED_GREETINGS) | set(PARAMETER_SCENARIOS)
 LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch",
-                                "tls_caching_sha2", "endless_switch"}
+                                "tls_caching_sha2", "endless_switch", "tls_endless_switch"}
 # What "huge_greeting" and "huge_reply" send: far more than a client should ever hold.
 HUGE_PACKET_BYTES = 300 * 1024 * 1024
 MAX_PACKET_CHUNK = 0xFFFFFF
@@ -270,6 +279,60 @@ class Connection:
         text = entry.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
         self.log.write(text.replace("\t", "\\t") + "\n")
         self.log.flush()
+
+
+class TlsTransport:
+    """TLS over the connection's socket through memory buffers, so that a scenario sets how fast
+    the ciphertext goes out: with a trickle, each byte of it waits that many seconds first. Has
+    the recv and sendall of a socket."""
+
+    def __init__(self, sock, context):
+        self.raw = sock
+        self.incoming = ssl.MemoryBIO()
+        self.outgoing = ssl.MemoryBIO()
+        self.tls = context.wrap_bio(self.incoming, self.outgoing, server_side=True)
+        self.trickle = 0.0
+
+    def flush(self):
+        data = self.outgoing.read()
+        if not self.trickle:
+            self.raw.sendall(data)
+            return
+        for byte in data:
+            time.sleep(self.trickle)
+            self.raw.sendall(bytes([byte]))
+
+    def fill(self):
+        chunk = self.raw.recv(65536)
+        if not chunk:
+            raise Disconnected()
+        self.incoming.write(chunk)
+
+    def handshake(self):
+        while True:
+            try:
+                self.tls.do_handshake()
+                self.flush()
+                return
+            except ssl.SSLWantReadError:
+                self.flush()
+                self.fill()
+
+    def recv(self, n):
+        while True:
+            try:
+                data = self.tls.read(n)
+                self.flush()
+                return data
+            except ssl.SSLWantReadError:
+                self.flush()
+                self.fill()
+            except ssl.SSLZeroReturnError:
+                return b""
+
+    def sendall(self, data):
+        self.tls.write(data)
+        self.flush()
 
 
 def new_scramble():
@@ -470,18 +533,45 @@ def describe_change_user(data):
     return "user=%s charset=%d" % (text(user), charset)
 
 
-def serve_tls_caching_sha2(conn, directory):
-    conn.send(greeting(capabilities=SERVER_CAPABILITIES | CLIENT_SSL,
-                       plugin=b"caching_sha2_password"))
+def tls_context(directory):
+    """The server side of TLS with the certificate for "localhost" from the server's own CA."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(directory, "tls_server.pem"),
+                            os.path.join(directory, "tls_server_key.pem"))
+    return context
+
+
+def offer_tls(conn, plugin=b"mysql_native_password"):
+    """A greeting that offers TLS; whether the client asked for it in its answer."""
+    conn.send(greeting(capabilities=SERVER_CAPABILITIES | CLIENT_SSL, plugin=plugin))
     request = conn.read_packet()
     if len(request) != 32 or not struct.unpack_from("<I", request, 0)[0] & CLIENT_SSL:
         log_handshake(conn, request)
         conn.error(1045, b"28000", b"Access denied by the scripted server")
+        return False
+    return True
+
+
+def serve_tls_trickle(conn, directory, scenario):
+    if not offer_tls(conn):
         return
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(os.path.join(directory, "tls_server.pem"),
-                            os.path.join(directory, "tls_server_key.pem"))
-    conn.sock = context.wrap_socket(conn.sock, server_side=True)
+    transport = TlsTransport(conn.sock, tls_context(directory))
+    conn.sock = transport
+    if scenario == "tls_trickle_handshake":
+        transport.trickle = 0.02
+    transport.handshake()
+    conn.read_packet()
+    transport.trickle = 0.1
+    if scenario == "tls_trickle_login":
+        auth_switch(conn, b"mysql_native_password", new_scramble() + b"\x00")
+        conn.read_packet()
+    conn.error(1045, b"28000", b"Access denied by the scripted server")
+
+
+def serve_tls_caching_sha2(conn, directory):
+    if not offer_tls(conn, plugin=b"caching_sha2_password"):
+        return
+    conn.sock = tls_context(directory).wrap_socket(conn.sock, server_side=True)
     log_handshake(conn, conn.read_packet())
     conn.send(b"\x01\x04")  # perform full authentication: inside TLS, the password itself
     read_logged(conn)
@@ -489,8 +579,13 @@ def serve_tls_caching_sha2(conn, directory):
     serve_commands(conn)
 
 
-def serve_endless_switch(conn):
-    conn.send(greeting())
+def serve_endless_switch(conn, directory, tls):
+    if not tls:
+        conn.send(greeting())
+    elif offer_tls(conn):
+        conn.sock = tls_context(directory).wrap_socket(conn.sock, server_side=True)
+    else:
+        return
     conn.read_packet()
     switches = 0
     try:
@@ -682,8 +777,11 @@ def serve_scenario(scenario, conn, directory):
     if scenario == "trickle_greeting":
         serve_trickle_greeting(conn)
         return
-    if scenario == "endless_switch":
-        serve_endless_switch(conn)
+    if scenario in ("endless_switch", "tls_endless_switch"):
+        serve_endless_switch(conn, directory, scenario == "tls_endless_switch")
+        return
+    if scenario in ("tls_trickle_handshake", "tls_trickle_login"):
+        serve_tls_trickle(conn, directory, scenario)
         return
 
     if scenario in ("evil_greeting", "evil_switch"):
@@ -785,7 +883,7 @@ class Server:
             # The RSA key of "rsa_key_request", and one that it does not hold.
             out.write("rsa_public_key=%s\n" % os.path.join(self.directory, "rsa_public.pem"))
             out.write("other_public_key=%s\n" % os.path.join(self.directory, "other_public.pem"))
-            # The CA of the certificate that "tls_caching_sha2" shows.
+            # The CA of the certificate that the TLS scenarios show.
             out.write("tls_ca=%s\n" % os.path.join(self.directory, "tls_ca.pem"))
         os.replace(env + ".tmp", env)
         # Goes when the test run that started it goes, should its cleanup test never run.
