@@ -172,6 +172,7 @@
           if (td.textContent === "") td.classList.add("vacio");
           if (columna.numerica) td.classList.add("numero");
           if (columna.clase) td.classList.add(columna.clase);
+          td.classList.add("c-" + columna.clave);
           if (columna.claseCelda) {
             const c = columna.claseCelda(i);
             if (c) td.classList.add(c);
