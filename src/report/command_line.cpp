@@ -5,7 +5,7 @@
 namespace inventario {
 
 const std::string_view k_report_usage =
-    "Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] [SALIDA]\n"
+    "Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] [--csv-cambios ARCHIVO] [SALIDA]\n"
     "\n"
     "Lee el inventario de la base de datos y escribe una página HTML que se abre sin conexión\n"
     "en cualquier navegador: los equipos, sus cambios y los que dejaron de reportar.\n"
@@ -16,11 +16,13 @@ const std::string_view k_report_usage =
     "                   (por omisión 90)\n"
     "  --csv ARCHIVO    escribe además la tabla de equipos en ARCHIVO, en CSV (UTF-8, separado\n"
     "                   por punto y coma, como lo abre Excel)\n"
+    "  --csv-cambios ARCHIVO\n"
+    "                   escribe además los cambios de los equipos en ARCHIVO, en el mismo CSV\n"
     "  --help           muestra esta ayuda\n"
     "\n"
     "La conexión es database_url en inventario-informe.ini, en la carpeta del programa, o la\n"
     "variable de entorno INVENTARIO_INFORME_DATABASE_URL, que tiene prioridad. Basta una cuenta\n"
-    "con permiso SELECT sobre devices, devices_latest y devices_changes.\n";
+    "con permiso SELECT sobre devices.\n";
 
 namespace {
 
@@ -67,7 +69,7 @@ parse_report_arguments(std::span<const std::string> arguments)
         }
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        if (name != "--stale-days" && name != "--csv") {
+        if (name != "--stale-days" && name != "--csv" && name != "--csv-cambios") {
             return std::unexpected(bad("opción desconocida: " + std::string{name}));
         }
         std::string_view value;
@@ -85,6 +87,13 @@ parse_report_arguments(std::span<const std::string> arguments)
             request.csv = path_of(value);
             continue;
         }
+        if (name == "--csv-cambios") {
+            if (value.empty()) {
+                return std::unexpected(bad("el nombre del archivo de --csv-cambios está vacío"));
+            }
+            request.changes_csv = path_of(value);
+            continue;
+        }
         const std::optional<std::int64_t> days = parse_whole_number(value);
         if (!days || *days < 0 || *days > k_max_stale_days || value.starts_with("+")) {
             return std::unexpected(bad("--stale-days necesita un número entero de días entre 0 y " +
@@ -98,6 +107,12 @@ parse_report_arguments(std::span<const std::string> arguments)
     }
     if (request.csv && request.csv->lexically_normal() == request.output.lexically_normal()) {
         return std::unexpected(bad("el CSV y la página no pueden ser el mismo archivo"));
+    }
+    if (request.changes_csv &&
+        (request.changes_csv->lexically_normal() == request.output.lexically_normal() ||
+         (request.csv &&
+          request.changes_csv->lexically_normal() == request.csv->lexically_normal()))) {
+        return std::unexpected(bad("cada archivo de salida tiene que ser distinto"));
     }
     return request;
 }

@@ -7,6 +7,7 @@
 
 #include "base/whole_number.h"
 #include "main/console.h"
+#include "report/fleet_pass.h"
 #include "report/progress.h"
 #include "report/replacement_file.h"
 #include "report/report_settings.h"
@@ -18,39 +19,8 @@ namespace inventario {
 
 namespace {
 
-// The moment of the report, the same for every query of the snapshot.
-constexpr std::string_view k_set_moment = "SET @inventario_informe_ahora = NOW()";
-
-// People are the distinct names as typed, byte for byte; the digest keeps the server's distinct
-// set of short fixed keys in memory rather than of TEXT values on disk.
-constexpr std::string_view k_totals_query =
-    "SELECT @inventario_informe_ahora, COUNT(*), COUNT(DISTINCT MD5(NULLIF(user_name, ''))), "
-    "MIN(created_at), MAX(created_at) FROM devices";
-
-constexpr std::string_view k_machines_query =
-    "SELECT computersystem_name, computersystem_manufacturer, computersystem_model, cpu_name, "
-    "total_memory, total_disk, computersystem_username, user_name, last_run_at, runs, "
-    "first_run_at, TIMESTAMPDIFF(DAY, last_run_at, @inventario_informe_ahora) "
-    "FROM devices_latest ORDER BY computersystem_name, id";
-
-constexpr std::string_view k_changes_query =
-    "SELECT computersystem_name, field, old_value, new_value, old_created_at, new_created_at "
-    "FROM devices_changes ORDER BY new_created_at DESC, id DESC, field";
-
-// Monday of each week with runs.
-constexpr std::string_view k_weeks_query =
-    "SELECT DATE_FORMAT(DATE(created_at) - INTERVAL WEEKDAY(created_at) DAY, '%Y-%m-%d') AS week, "
-    "COUNT(*) FROM devices GROUP BY week ORDER BY week";
-
-std::optional<std::int64_t> number_of(const std::optional<std::string_view>& field)
-{
-    return field ? parse_whole_number(*field) : std::nullopt;
-}
-
-std::optional<std::string> text_of(const std::optional<std::string_view>& field)
-{
-    return field ? std::optional<std::string>{std::in_place, *field} : std::nullopt;
-}
+// The moment of the report, as text and as a date.
+constexpr std::string_view k_moment_query = "SELECT NOW()";
 
 std::expected<BufferedFile, ReportError> create_file(const std::filesystem::path& destination)
 {
@@ -82,8 +52,8 @@ std::expected<ConnectionOptions, ReportError> connection_options()
     if (!options) {
         return std::unexpected(ReportError{ReportErrorKind::url, options.error()});
     }
-    // The report reads whole rows of the views: twelve TEXT values of at most 64 KiB each fit
-    // well within this, and a hostile server still cannot make it hold more.
+    // The report reads whole rows of devices: eleven TEXT values of at most 64 KiB each and the
+    // name's collation weight fit well within this, and a hostile server cannot make it hold more.
     options->max_allowed_packet = k_report_max_allowed_packet;
     return std::move(*options);
 }
@@ -100,18 +70,57 @@ std::expected<void, ReportError> write_report(const ReportRequest& request)
     if (!snapshot) {
         return std::unexpected(std::move(snapshot.error()));
     }
-    if (auto set = snapshot->execute(k_set_moment); !set) {
-        return set;
+    ReportMoment moment;
+    bool moment_read = false;
+    auto read = snapshot->stream(k_moment_query, 1, [&moment, &moment_read](ResultRow row) {
+        const std::optional<DateKey> now = row[0] ? parse_date(*row[0]) : std::nullopt;
+        if (!now) {
+            return std::expected<void, ReportError>{std::unexpected(
+                ReportError{ReportErrorKind::reading, "the server sent no readable NOW()"})};
+        }
+        moment = {std::string{*row[0]}, *now};
+        moment_read = true;
+        return std::expected<void, ReportError>{};
+    });
+    if (read && !moment_read) {
+        read = std::unexpected(
+            ReportError{ReportErrorKind::reading, "the server sent no readable NOW()"});
     }
-    InventoryTotals totals;
-    auto read = snapshot->stream(k_totals_query, 5, [&totals](ResultRow row) {
-        totals = {text_of(row[0]).value_or(std::string{}), number_of(row[1]), number_of(row[2]),
-                  text_of(row[3]), text_of(row[4])};
+    if (!read) {
+        return read;
+    }
+
+    FleetPass pass;
+    read = snapshot->stream(FleetPass::space_weight_query(), 1, [&pass](ResultRow row) {
+        pass.set_space_weight(row[0].value_or(std::string_view{}));
         return std::expected<void, ReportError>{};
     });
     if (!read) {
         return read;
     }
+    Progress progress;
+    read =
+        snapshot->stream(FleetPass::query(), FleetPass::columns, [&progress, &pass](ResultRow row) {
+            progress.add_row();
+            return pass.add(row);
+        });
+    // Machines with a run dated before one read earlier: their runs again, in date order.
+    for (const std::string& query : read ? pass.again_queries() : std::vector<std::string>{}) {
+        read = snapshot->stream(query, FleetPass::columns,
+                                [&pass](ResultRow row) { return pass.add_again(row); });
+        if (!read) {
+            break;
+        }
+        pass.end_again();
+    }
+    progress.finish();
+    if (!read) {
+        return read;
+    }
+    if (auto finished = snapshot->finish(); !finished) {
+        return finished;
+    }
+    const Fleet fleet = pass.finish();
 
     auto page = create_file(request.output);
     if (!page) {
@@ -125,30 +134,18 @@ std::expected<void, ReportError> write_report(const ReportRequest& request)
         }
         csv.emplace(std::move(*created));
     }
-    ReportWriter writer{std::move(*page), std::move(csv), request.stale_days, std::move(totals)};
-    Progress progress;
-    const auto each = [&progress, &writer](auto member) {
-        return [&progress, &writer, member](ResultRow row) {
-            progress.add_row();
-            return (writer.*member)(row);
-        };
-    };
-    if (read = snapshot->stream(k_machines_query, ReportWriter::machine_columns,
-                                each(&ReportWriter::machine));
-        read) {
-        read = snapshot->stream(k_changes_query, ReportWriter::change_columns,
-                                each(&ReportWriter::change));
+    std::optional<BufferedFile> changes_csv;
+    if (request.changes_csv) {
+        auto created = create_file(*request.changes_csv);
+        if (!created) {
+            return std::unexpected(std::move(created.error()));
+        }
+        changes_csv.emplace(std::move(*created));
     }
-    if (read) {
-        read =
-            snapshot->stream(k_weeks_query, ReportWriter::week_columns, each(&ReportWriter::week));
-    }
-    progress.finish();
-    if (!read) {
-        return read;
-    }
-    if (auto finished = snapshot->finish(); !finished) {
-        return finished;
+    ReportWriter writer{std::move(*page), std::move(csv), std::move(changes_csv),
+                        request.stale_days, std::move(moment)};
+    if (auto written = writer.write(fleet); !written) {
+        return written;
     }
     return writer.finish();
 }

@@ -6,16 +6,18 @@
 #include "base/whole_number.h"
 #include "inventory/capacity.h"
 #include "report/csv.h"
+#include "report/fleet_rules.h"
 #include "report/report_page.h"
 #include "report/script_data.h"
 
 namespace inventario {
 
-const std::string_view k_csv_heading =
-    "\xEF\xBB\xBF" // the byte-order mark that makes Excel read UTF-8
-    "Nombre;Fabricante;Modelo;CPU;Memoria total;Disco total;Usuario de Windows;"
-    "Nombre de la persona;Última ejecución;Ejecuciones;Primera ejecución;"
-    "Días desde la última ejecución\r\n";
+// The byte-order mark that makes Excel read UTF-8.
+constexpr std::string_view k_byte_order_mark = "\xEF\xBB\xBF";
+
+const std::string_view k_changes_csv_heading =
+    "\xEF\xBB\xBF"
+    "Nombre;Campo;Tipo;Antes;Después;Ejecución anterior;Ejecución posterior;Vigente\r\n";
 
 namespace {
 
@@ -25,60 +27,17 @@ constexpr std::size_t k_flush_size = 256 * 1024;
 // Byte counts above 2^53 would lose digits as JavaScript numbers.
 constexpr std::int64_t k_max_exact_in_script = std::int64_t{1} << 53;
 
-// The columns of a machine row, as the machines query selects them.
-enum MachineColumn : std::size_t {
-    k_name,
-    k_manufacturer,
-    k_model,
-    k_cpu,
-    k_memory,
-    k_disk,
-    k_windows_user,
-    k_person,
-    k_last_run,
-    k_runs,
-    k_first_run,
-    k_days_since_last_run,
-};
+constexpr std::int64_t k_gigabyte = std::int64_t{1} << 30;
 
-std::string_view text_of(const std::optional<std::string_view>& field)
+std::size_t at(RunText text)
 {
-    return field ? *field : std::string_view{};
-}
-
-void append_string(std::string& out, const std::optional<std::string_view>& field)
-{
-    append_script_data_string(out, text_of(field));
-}
-
-// A number that the server sent, written as a JSON number only when it is one: a server's
-// bytes never reach the script unescaped.
-void append_number(std::string& out, const std::optional<std::string_view>& field)
-{
-    const std::optional<std::int64_t> number =
-        field ? parse_whole_number(*field) : std::optional<std::int64_t>{};
-    out += number ? std::to_string(*number) : "null";
-}
-
-void append_optional_string(std::string& out, const std::optional<std::string>& text)
-{
-    if (text) {
-        append_script_data_string(out, *text);
-    } else {
-        out += "null";
-    }
-}
-
-void append_optional_number(std::string& out, const std::optional<std::int64_t>& number)
-{
-    out += number ? std::to_string(*number) : "null";
+    return static_cast<std::size_t>(text);
 }
 
 // The byte count of a capacity figure, or null for text that is not one.
-void append_bytes(std::string& out, const std::optional<std::string_view>& field)
+void append_bytes(std::string& out, std::string_view text)
 {
-    const std::optional<std::int64_t> bytes =
-        field ? capacity_bytes(*field) : std::optional<std::int64_t>{};
+    const std::optional<std::int64_t> bytes = capacity_bytes(text);
     if (bytes && *bytes <= k_max_exact_in_script && *bytes >= -k_max_exact_in_script) {
         out += std::to_string(*bytes);
     } else {
@@ -86,18 +45,52 @@ void append_bytes(std::string& out, const std::optional<std::string_view>& field
     }
 }
 
-bool is_capacity_field(std::string_view field)
+// A capacity figure in whole GB, rounded half up; nothing for text that is not a figure.
+void append_gigabytes(std::string& out, std::string_view text)
 {
-    return field == "total_memory" || field == "total_disk";
+    const std::optional<std::int64_t> bytes = capacity_bytes(text);
+    if (!bytes) {
+        return;
+    }
+    const std::int64_t half = k_gigabyte / 2;
+    out +=
+        std::to_string(*bytes >= 0 ? *bytes / k_gigabyte + (*bytes % k_gigabyte >= half)
+                                   : -(-(*bytes / k_gigabyte) + (-(*bytes % k_gigabyte) >= half)));
 }
 
-void append_csv_number(std::string& out, const std::optional<std::string_view>& field)
+// TIMESTAMPDIFF(DAY, last, now): whole days, towards zero.
+std::int64_t days_between(DateKey last, DateKey now)
 {
-    const std::optional<std::int64_t> number =
-        field ? parse_whole_number(*field) : std::optional<std::int64_t>{};
-    if (number) {
-        out += std::to_string(*number);
+    return (seconds_of(now) - seconds_of(last)) / 86400;
+}
+
+// "name":[a,b,...] of one column of a table; each cell from the call.
+template <typename Cell>
+std::expected<void, Failure> append_column(BufferedFile& file, std::string_view name,
+                                           std::size_t rows, Cell cell)
+{
+    std::string& out = file.buffer();
+    out += '"';
+    out += name;
+    out += "\":[";
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        cell(out, i);
+        if (out.size() >= k_flush_size) {
+            if (auto flushed = file.flush_if_full(); !flushed) {
+                return flushed;
+            }
+        }
     }
+    out += ']';
+    return {};
+}
+
+void append_number(std::string& out, std::int64_t number)
+{
+    out += std::to_string(number);
 }
 
 } // namespace
@@ -122,32 +115,29 @@ std::expected<void, Failure> BufferedFile::commit()
 }
 
 ReportWriter::ReportWriter(BufferedFile page, std::optional<BufferedFile> csv,
-                           std::int64_t stale_days, InventoryTotals totals)
-    : page_{std::move(page)}, csv_{std::move(csv)}, totals_{std::move(totals)}
+                           std::optional<BufferedFile> changes_csv, std::int64_t stale_days,
+                           ReportMoment moment)
+    : page_{std::move(page)}, csv_{std::move(csv)}, changes_csv_{std::move(changes_csv)},
+      stale_days_{stale_days}, moment_{std::move(moment)}
 {
-    std::string& out = page_.buffer();
-    out += report_page::k_before_data;
-    out += "{\"version\":1,\"generado\":";
-    append_script_data_string(out, totals_.generated);
-    out += ",\"diasSinReportar\":";
-    out += std::to_string(stale_days);
-    out += ",\"equipos\":[";
-    if (csv_) {
-        csv_->buffer() += k_csv_heading;
-    }
 }
 
-void ReportWriter::enter(Section section)
+std::string machines_csv_heading()
 {
-    if (section_ == section) {
-        return;
+    std::string heading{k_byte_order_mark};
+    bool first = true;
+    for (const MachineColumn& column : k_machine_columns) {
+        if (column.csv_heading.empty()) {
+            continue;
+        }
+        if (!first) {
+            heading += k_csv_separator;
+        }
+        first = false;
+        heading += column.csv_heading;
     }
-    // Sections come in order; one without rows is entered from the one before it.
-    while (section_ != section) {
-        page_.buffer() += section_ == Section::machines ? "],\"cambios\":[" : "],\"semanas\":[";
-        section_ = static_cast<Section>(static_cast<int>(section_) + 1);
-    }
-    first_in_section_ = true;
+    heading += "\r\n";
+    return heading;
 }
 
 ReportError ReportWriter::write_failure(const BufferedFile& file, const Failure& failure) const
@@ -159,132 +149,363 @@ ReportError ReportWriter::write_failure(const BufferedFile& file, const Failure&
     return ReportError{ReportErrorKind::writing, std::move(detail)};
 }
 
-std::expected<void, ReportError> ReportWriter::flush()
+std::expected<void, ReportError> ReportWriter::write(const Fleet& fleet)
 {
-    if (auto flushed = page_.flush_if_full(); !flushed) {
-        return std::unexpected(write_failure(page_, flushed.error()));
+    if (auto written = write_data(fleet); !written) {
+        return std::unexpected(write_failure(page_, written.error()));
     }
     if (csv_) {
-        if (auto flushed = csv_->flush_if_full(); !flushed) {
-            return std::unexpected(write_failure(*csv_, flushed.error()));
+        if (auto written = write_machines_csv(fleet); !written) {
+            return std::unexpected(write_failure(*csv_, written.error()));
+        }
+    }
+    if (changes_csv_) {
+        if (auto written = write_changes_csv(fleet); !written) {
+            return std::unexpected(write_failure(*changes_csv_, written.error()));
         }
     }
     return {};
 }
 
-std::expected<void, ReportError> ReportWriter::machine(ResultRow row)
+std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
 {
-    enter(Section::machines);
-    std::string& out = page_.buffer();
-    out += first_in_section_ ? "[" : ",[";
-    first_in_section_ = false;
-    append_string(out, row[k_name]);
-    out += ',';
-    append_string(out, row[k_manufacturer]);
-    out += ',';
-    append_string(out, row[k_model]);
-    out += ',';
-    append_string(out, row[k_cpu]);
-    out += ',';
-    append_string(out, row[k_memory]);
-    out += ',';
-    append_bytes(out, row[k_memory]);
-    out += ',';
-    append_string(out, row[k_disk]);
-    out += ',';
-    append_bytes(out, row[k_disk]);
-    out += ',';
-    append_string(out, row[k_windows_user]);
-    out += ',';
-    append_string(out, row[k_person]);
-    out += ',';
-    append_string(out, row[k_last_run]);
-    out += ',';
-    append_number(out, row[k_runs]);
-    out += ',';
-    append_string(out, row[k_first_run]);
-    out += ',';
-    append_number(out, row[k_days_since_last_run]);
-    out += ']';
-    ++machines_;
-
-    if (csv_) {
-        std::string& line = csv_->buffer();
-        for (const std::size_t column : {k_name, k_manufacturer, k_model, k_cpu, k_memory, k_disk,
-                                         k_windows_user, k_person, k_last_run}) {
-            append_csv_field(line, text_of(row[column]));
-            line += k_csv_separator;
+    BufferedFile& file = page_;
+    std::string& out = file.buffer();
+    out += report_page::k_before_data;
+    out += "{\"version\":2,\"generado\":";
+    append_script_data_string(out, moment_.generated);
+    out += ",\"ahora\":";
+    append_number(out, seconds_of(moment_.now));
+    out += ",\"diasSinReportar\":";
+    append_number(out, stale_days_);
+    out += ",\"unidades\":[";
+    for (std::size_t i = 0; i < capacity_units.size(); ++i) {
+        out += i == 0 ? "" : ",";
+        append_script_data_string(out, capacity_units[i]);
+    }
+    out += "],\"columnasEquipos\":[";
+    bool first_column = true;
+    for (const MachineColumn& column : k_machine_columns) {
+        if (column.title.empty()) {
+            continue;
         }
-        append_csv_number(line, row[k_runs]);
-        line += k_csv_separator;
-        append_csv_field(line, text_of(row[k_first_run]));
-        line += k_csv_separator;
-        append_csv_number(line, row[k_days_since_last_run]);
+        out += first_column ? "{\"clave\":" : ",{\"clave\":";
+        first_column = false;
+        append_script_data_string(out, column.key);
+        out += ",\"titulo\":";
+        append_script_data_string(out, column.title);
+        out += '}';
+    }
+    out += "],";
+    if (auto written = append_column(file, "textos", fleet.texts.size(),
+                                     [&fleet](std::string& o, std::size_t i) {
+                                         append_script_data_string(
+                                             o, fleet.texts.text(static_cast<std::uint32_t>(i)));
+                                     });
+        !written) {
+        return written;
+    }
+
+    // Each table: one column after another, every column as long as the table.
+    const auto table = [&file](std::string_view name, std::size_t rows,
+                               const auto&... columns) -> std::expected<void, Failure> {
+        std::string& text = file.buffer();
+        text += ",\"";
+        text += name;
+        text += "\":{";
+        bool first = true;
+        std::expected<void, Failure> result;
+        const auto one = [&](const auto& column) {
+            if (!result) {
+                return;
+            }
+            if (!first) {
+                file.buffer() += ',';
+            }
+            first = false;
+            result = append_column(file, column.first, rows, column.second);
+        };
+        (one(columns), ...);
+        file.buffer() += '}';
+        return result;
+    };
+    const auto column = [](std::string_view name, auto cell) { return std::pair{name, cell}; };
+    const auto number = [](std::int64_t value) { return std::to_string(value); };
+
+    const std::vector<Machine>& machines = fleet.machines;
+    const auto machine_text = [&machines](RunText text) {
+        return [&machines, text](std::string& o, std::size_t i) {
+            o += std::to_string(machines[i].latest[at(text)]);
+        };
+    };
+    const auto machine_bytes = [&machines, &fleet](RunText text) {
+        return [&machines, &fleet, text](std::string& o, std::size_t i) {
+            append_bytes(o, fleet.texts.text(machines[i].latest[at(text)]));
+        };
+    };
+    if (auto written = table(
+            "equipos", machines.size(), column("nombre", machine_text(RunText::name)),
+            column("fabricante", machine_text(RunText::manufacturer)),
+            column("marca", [&machines](std::string& o,
+                                        std::size_t i) { o += std::to_string(machines[i].brand); }),
+            column("modelo", machine_text(RunText::model)),
+            column("cpu", machine_text(RunText::cpu)),
+            column("memoria", machine_text(RunText::memory)),
+            column("memoriaBytes", machine_bytes(RunText::memory)),
+            column("modulos", machine_text(RunText::modules)),
+            column("disco", machine_text(RunText::disk)),
+            column("discoBytes", machine_bytes(RunText::disk)),
+            column("discos", machine_text(RunText::disks)),
+            column("usuario", machine_text(RunText::windows_user)),
+            column("persona", machine_text(RunText::person)),
+            column("primera",
+                   [&machines, &number](std::string& o, std::size_t i) {
+                       o += number(seconds_of(machines[i].first_run));
+                   }),
+            column("ultima",
+                   [&machines, &number](std::string& o, std::size_t i) {
+                       o += number(seconds_of(machines[i].last_run));
+                   }),
+            column("ejecuciones",
+                   [&machines](std::string& o, std::size_t i) {
+                       o += std::to_string(machines[i].runs);
+                   }));
+        !written) {
+        return written;
+    }
+
+    const std::vector<Use>& uses = fleet.uses;
+    if (auto written = table(
+            "usos", uses.size(),
+            column("equipo", [&uses](std::string& o,
+                                     std::size_t i) { o += std::to_string(uses[i].machine); }),
+            column("usuario",
+                   [&uses](std::string& o, std::size_t i) {
+                       o += std::to_string(uses[i].windows_user);
+                   }),
+            column("persona",
+                   [&uses](std::string& o, std::size_t i) { o += std::to_string(uses[i].person); }),
+            column("primera",
+                   [&uses](std::string& o, std::size_t i) {
+                       o += std::to_string(seconds_of(uses[i].first_run));
+                   }),
+            column("ultima",
+                   [&uses](std::string& o, std::size_t i) {
+                       o += std::to_string(seconds_of(uses[i].last_run));
+                   }),
+            column("ejecuciones",
+                   [&uses](std::string& o, std::size_t i) { o += std::to_string(uses[i].runs); }));
+        !written) {
+        return written;
+    }
+
+    const std::vector<Change>& changes = fleet.changes;
+    const auto capacity = [](const Change& change) {
+        return k_change_fields[change.field].list.has_value();
+    };
+    if (auto written = table(
+            "cambios", changes.size(),
+            column("equipo",
+                   [&changes](std::string& o, std::size_t i) {
+                       o += std::to_string(changes[i].machine);
+                   }),
+            column("campo",
+                   [&changes](std::string& o, std::size_t i) {
+                       append_script_data_string(o, k_change_fields[changes[i].field].column);
+                   }),
+            column("tipo",
+                   [&changes](std::string& o, std::size_t i) {
+                       append_script_data_string(o, change_kind_key(changes[i].kind));
+                   }),
+            column("antes", [&changes](std::string& o,
+                                       std::size_t i) { o += std::to_string(changes[i].before); }),
+            column("despues", [&changes](std::string& o,
+                                         std::size_t i) { o += std::to_string(changes[i].after); }),
+            column("antesBytes",
+                   [&changes, &fleet, &capacity](std::string& o, std::size_t i) {
+                       if (capacity(changes[i])) {
+                           append_bytes(o, fleet.texts.text(changes[i].before));
+                       } else {
+                           o += "null";
+                       }
+                   }),
+            column("despuesBytes",
+                   [&changes, &fleet, &capacity](std::string& o, std::size_t i) {
+                       if (capacity(changes[i])) {
+                           append_bytes(o, fleet.texts.text(changes[i].after));
+                       } else {
+                           o += "null";
+                       }
+                   }),
+            column("antesLista",
+                   [&changes](std::string& o, std::size_t i) {
+                       o += std::to_string(changes[i].before_list);
+                   }),
+            column("despuesLista",
+                   [&changes](std::string& o, std::size_t i) {
+                       o += std::to_string(changes[i].after_list);
+                   }),
+            column("fechaAntes",
+                   [&changes](std::string& o, std::size_t i) {
+                       o += std::to_string(seconds_of(changes[i].before_run));
+                   }),
+            column("fechaDespues",
+                   [&changes](std::string& o, std::size_t i) {
+                       o += std::to_string(seconds_of(changes[i].after_run));
+                   }),
+            column("vigente",
+                   [&changes, &fleet](std::string& o, std::size_t i) {
+                       o += fleet.still_holds(changes[i]) ? '1' : '0';
+                   }));
+        !written) {
+        return written;
+    }
+
+    const auto& weeks = fleet.weeks;
+    if (auto written =
+            table("semanas", weeks.size(),
+                  column("lunes", [&weeks](std::string& o,
+                                           std::size_t i) { o += std::to_string(weeks[i].first); }),
+                  column("ejecuciones",
+                         [&weeks](std::string& o, std::size_t i) {
+                             o += std::to_string(weeks[i].second);
+                         }));
+        !written) {
+        return written;
+    }
+
+    const auto& renames = fleet.renames;
+    if (auto written = table("renombres", renames.size(),
+                             column("anterior",
+                                    [&renames](std::string& o, std::size_t i) {
+                                        o += std::to_string(renames[i].old_machine);
+                                    }),
+                             column("nuevo",
+                                    [&renames](std::string& o, std::size_t i) {
+                                        o += std::to_string(renames[i].new_machine);
+                                    }),
+                             column("dias",
+                                    [&renames](std::string& o, std::size_t i) {
+                                        o += std::to_string(renames[i].gap_days);
+                                    }));
+        !written) {
+        return written;
+    }
+    const auto& duplicates = fleet.duplicates;
+    if (auto written = table(
+            "duplicados", duplicates.size(),
+            column("a", [&duplicates](std::string& o,
+                                      std::size_t i) { o += std::to_string(duplicates[i].a); }),
+            column("b", [&duplicates](std::string& o,
+                                      std::size_t i) { o += std::to_string(duplicates[i].b); }));
+        !written) {
+        return written;
+    }
+
+    const auto optional_date = [](const std::optional<DateKey>& date) {
+        return date ? std::to_string(seconds_of(*date)) : std::string{"null"};
+    };
+    std::string& tail = file.buffer();
+    tail += ",\"resumen\":{\"equipos\":";
+    append_number(tail, static_cast<std::int64_t>(machines.size()));
+    tail += ",\"estimados\":";
+    append_number(tail, static_cast<std::int64_t>(machines.size() - renames.size()));
+    tail += ",\"ejecuciones\":";
+    append_number(tail, fleet.runs);
+    tail += ",\"personas\":";
+    append_number(tail, fleet.people);
+    tail += ",\"primera\":";
+    tail += optional_date(fleet.first_run);
+    tail += ",\"ultima\":";
+    tail += optional_date(fleet.last_run);
+    tail += "}}";
+    tail += report_page::k_after_data;
+    return file.flush_if_full();
+}
+
+std::expected<void, Failure> ReportWriter::write_machines_csv(const Fleet& fleet)
+{
+    BufferedFile& file = *csv_;
+    file.buffer() += machines_csv_heading();
+    for (const std::uint32_t index : fleet.machines_by_name()) {
+        const Machine& machine = fleet.machines[index];
+        std::string& line = file.buffer();
+        bool first = true;
+        for (const MachineColumn& column : k_machine_columns) {
+            if (column.csv_heading.empty()) {
+                continue;
+            }
+            if (!first) {
+                line += k_csv_separator;
+            }
+            first = false;
+            switch (column.value) {
+            case MachineValue::text:
+                append_csv_field(line, fleet.texts.text(machine.latest[at(column.text)]));
+                break;
+            case MachineValue::gigabytes:
+                append_gigabytes(line, fleet.texts.text(machine.latest[at(column.text)]));
+                break;
+            case MachineValue::last_run:
+                line += date_text(machine.last_run);
+                break;
+            case MachineValue::runs:
+                line += std::to_string(machine.runs);
+                break;
+            case MachineValue::first_run:
+                line += date_text(machine.first_run);
+                break;
+            case MachineValue::days_since_last_run:
+                line += std::to_string(days_between(machine.last_run, moment_.now));
+                break;
+            }
+        }
         line += "\r\n";
+        if (auto flushed = file.flush_if_full(); !flushed) {
+            return flushed;
+        }
     }
-    return flush();
+    return {};
 }
 
-std::expected<void, ReportError> ReportWriter::change(ResultRow row)
+std::expected<void, Failure> ReportWriter::write_changes_csv(const Fleet& fleet)
 {
-    // machine, field, old value, new value, old date, new date
-    enter(Section::changes);
-    std::string& out = page_.buffer();
-    out += first_in_section_ ? "[" : ",[";
-    first_in_section_ = false;
-    const bool capacity = is_capacity_field(text_of(row[1]));
-    for (const std::size_t column : {0, 1, 2, 3}) {
-        append_string(out, row[column]);
-        out += ',';
+    BufferedFile& file = *changes_csv_;
+    file.buffer() += k_changes_csv_heading;
+    for (const Change& change : fleet.changes) {
+        std::string& line = file.buffer();
+        const Machine& machine = fleet.machines[change.machine];
+        append_csv_field(line, fleet.texts.text(machine.latest[at(RunText::name)]));
+        line += k_csv_separator;
+        line += k_change_fields[change.field].label;
+        line += k_csv_separator;
+        line += change_kind_key(change.kind);
+        line += k_csv_separator;
+        append_csv_field(line, fleet.texts.text(change.before));
+        line += k_csv_separator;
+        append_csv_field(line, fleet.texts.text(change.after));
+        line += k_csv_separator;
+        line += date_text(change.before_run);
+        line += k_csv_separator;
+        line += date_text(change.after_run);
+        line += k_csv_separator;
+        line += fleet.still_holds(change) ? "sí" : "no";
+        line += "\r\n";
+        if (auto flushed = file.flush_if_full(); !flushed) {
+            return flushed;
+        }
     }
-    if (capacity) {
-        append_bytes(out, row[2]);
-        out += ',';
-        append_bytes(out, row[3]);
-    } else {
-        out += "null,null";
-    }
-    out += ',';
-    append_string(out, row[4]);
-    out += ',';
-    append_string(out, row[5]);
-    out += ']';
-    return flush();
-}
-
-std::expected<void, ReportError> ReportWriter::week(ResultRow row)
-{
-    enter(Section::weeks);
-    std::string& out = page_.buffer();
-    out += first_in_section_ ? "[" : ",[";
-    first_in_section_ = false;
-    append_string(out, row[0]);
-    out += ',';
-    append_number(out, row[1]);
-    out += ']';
-    return flush();
+    return {};
 }
 
 std::expected<void, ReportError> ReportWriter::finish()
 {
-    enter(Section::weeks);
-    std::string& out = page_.buffer();
-    out += "],\"resumen\":{\"equipos\":";
-    out += std::to_string(machines_);
-    out += ",\"ejecuciones\":";
-    append_optional_number(out, totals_.runs);
-    out += ",\"personas\":";
-    append_optional_number(out, totals_.people);
-    out += ",\"primera\":";
-    append_optional_string(out, totals_.first_run);
-    out += ",\"ultima\":";
-    append_optional_string(out, totals_.last_run);
-    out += "}}";
-    out += report_page::k_after_data;
-    // The CSV first: a page in place with its CSV missing would look complete.
-    if (csv_) {
-        if (auto committed = csv_->commit(); !committed) {
-            return std::unexpected(write_failure(*csv_, committed.error()));
+    // The CSVs first: a page in place with a CSV missing would look complete.
+    for (std::optional<BufferedFile>* csv : {&csv_, &changes_csv_}) {
+        if (*csv) {
+            if (auto committed = (*csv)->commit(); !committed) {
+                return std::unexpected(write_failure(**csv, committed.error()));
+            }
         }
     }
     if (auto committed = page_.commit(); !committed) {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "report/fleet_pass.h"
 #include "report/replacement_file.h"
-#include "report/snapshot.h"
 
 namespace inventario {
 
@@ -30,53 +30,44 @@ private:
     std::string buffer_;
 };
 
-// What the first query of the snapshot gives: the moment of the report and the totals of runs.
-struct InventoryTotals {
-    std::string generated; // the server's NOW() in the snapshot
-    std::optional<std::int64_t> runs;
-    std::optional<std::int64_t> people;
-    std::optional<std::string> first_run;
-    std::optional<std::string> last_run;
+// The moment of the report: the server's NOW() in the snapshot.
+struct ReportMoment {
+    std::string generated; // as the server writes it
+    DateKey now = 0;
 };
 
-// Writes the page (and the CSV of machines, when there is one) as the rows arrive: the page's
-// text before the data, the data as one JSON object, the text after it. Each stored value is
-// written as script data by append_script_data_string and as a CSV field by append_csv_field.
+// Writes the page (its text before the data, the data as one JSON object of columns with every
+// text once in a dictionary, the text after it) and the CSVs of machines and of changes, when
+// there are those. Each stored value is written as script data by append_script_data_string and
+// as a CSV field by append_csv_field.
 class ReportWriter {
 public:
-    ReportWriter(BufferedFile page, std::optional<BufferedFile> csv, std::int64_t stale_days,
-                 InventoryTotals totals);
+    ReportWriter(BufferedFile page, std::optional<BufferedFile> csv,
+                 std::optional<BufferedFile> changes_csv, std::int64_t stale_days,
+                 ReportMoment moment);
 
-    // One row of the machines query (machine_columns fields), one of the changes query
-    // (change_columns), one of the weeks query (week_columns), each kind after the one before.
-    std::expected<void, ReportError> machine(ResultRow row);
-    std::expected<void, ReportError> change(ResultRow row);
-    std::expected<void, ReportError> week(ResultRow row);
+    // Writes what the fleet shows into the files.
+    std::expected<void, ReportError> write(const Fleet& fleet);
 
-    // Ends the data and the page and puts both files in place.
+    // Puts the files in place: the CSVs first, since a page in place with a CSV missing would
+    // look complete.
     std::expected<void, ReportError> finish();
 
-    std::int64_t machines() const { return machines_; }
-
-    static constexpr std::size_t machine_columns = 12;
-    static constexpr std::size_t change_columns = 6;
-    static constexpr std::size_t week_columns = 2;
-
 private:
-    enum class Section { machines, changes, weeks };
-    void enter(Section section);
-    std::expected<void, ReportError> flush();
+    std::expected<void, Failure> write_data(const Fleet& fleet);
+    std::expected<void, Failure> write_machines_csv(const Fleet& fleet);
+    std::expected<void, Failure> write_changes_csv(const Fleet& fleet);
     ReportError write_failure(const BufferedFile& file, const Failure& failure) const;
 
     BufferedFile page_;
     std::optional<BufferedFile> csv_;
-    InventoryTotals totals_;
-    Section section_ = Section::machines;
-    std::int64_t machines_ = 0;
-    bool first_in_section_ = true;
+    std::optional<BufferedFile> changes_csv_;
+    std::int64_t stale_days_;
+    ReportMoment moment_;
 };
 
-// The CSV's heading line, CR LF included.
-extern const std::string_view k_csv_heading;
+// The heading lines of the CSVs, CR LF included.
+std::string machines_csv_heading();
+extern const std::string_view k_changes_csv_heading;
 
 } // namespace inventario

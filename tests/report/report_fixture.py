@@ -77,7 +77,7 @@ class Run:
 @dataclass
 class Change:
     machine: str  # the name of the machine's latest run
-    field: str  # total_memory, total_disk, cpu_name or computersystem_model
+    field: str  # total_memory, total_disk, cpu_name, computersystem_model, computersystem_username
     before: str
     after: str
     drop: bool = False  # memory or disk that went down
@@ -121,7 +121,8 @@ class Fleet:
             for before, after in zip(runs, runs[1:]):
                 for name, attribute in (("total_memory", "total_memory"),
                                         ("total_disk", "total_disk"), ("cpu_name", "cpu"),
-                                        ("computersystem_model", "model")):
+                                        ("computersystem_model", "model"),
+                                        ("computersystem_username", "username")):
                     old, new = getattr(before, attribute), getattr(after, attribute)
                     if old != new:
                         drop = False
@@ -244,6 +245,98 @@ def insert_statements(table="devices"):
     return statements
 
 
+def edge_statements():
+    """INSERT statements of runs that test what makes two rows one machine and what orders its
+    runs: names equal but for letter case, accents or trailing spaces (a no-break space too),
+    names longer than the 191 characters of the index that differ only after them, runs inserted
+    with dates out of the order of their ids, equal dates, and a PC handed from one person to
+    another and back."""
+    long_name = "PC-" + "x" * 200
+
+    def run(name, age, memory="8 GB", disk="238 GB", username="CONTOSO\\u", person="Persona",
+            model="Modelo", cpu="CPU"):
+        return _run(name, "Fabricante", model, cpu, memory, disk, username, person, age)
+
+    # Inserted in this order: the ids follow the list, the dates do not.
+    runs = [
+        run("PC-ÑANDÚ", 50 * DAY),
+        run("pc-nandu", 40 * DAY, memory="16 GB"),
+        run("PC-Nandu  ", 30 * DAY, memory="16 GB", username="CONTOSO\\otro"),
+        run("PC-NANDU\u00a0", 20 * DAY, memory="4 GB"),
+        run(long_name + "a", 10 * DAY),
+        run(long_name + "b", 9 * DAY, disk="476 GB"),
+        run(long_name + "a", 8 * DAY, disk="1 TB"),
+        # A clock set back: later ids with earlier dates, then back in order.
+        run("PC-RELOJ", 10 * DAY, memory="8 GB", person="Ana"),
+        run("PC-RELOJ", 30 * DAY, memory="16 GB", person="Luis"),
+        run("PC-RELOJ", 20 * DAY, memory="32 GB", person="Ana"),
+        run("PC-RELOJ", 5 * DAY, memory="32 GB", model="Otro", person="Ana"),
+        run("PC-RELOJ", 40 * DAY, memory="4 GB", person="Eva"),
+        # Equal dates: the id decides.
+        run("PC-IGUAL", 6 * DAY, cpu="CPU 1"),
+        run("PC-IGUAL", 6 * DAY, cpu="CPU 2"),
+        run("PC-IGUAL", 6 * DAY, cpu="CPU 3"),
+        # Handed over and back.
+        run("PC-TRASPASO", 9 * DAY, username="CONTOSO\\ana", person="Ana Gómez"),
+        run("PC-TRASPASO", 8 * DAY, username="CONTOSO\\luis", person="Luis Martín"),
+        run("PC-TRASPASO", 7 * DAY, username="CONTOSO\\ana", person="ana  gómez"),
+    ]
+    values = ",\n".join(
+        "({}, NOW() - INTERVAL {} SECOND)".format(", ".join(_literal(v) for v in r.values()), r.age)
+        for r in runs)
+    # One statement per row would do too; one keeps the ids in the list's order as well.
+    return ["INSERT INTO devices ({}, created_at) VALUES\n{};".format(", ".join(COLUMNS), values)]
+
+
+def many_runs_statement(name, runs, table="devices"):
+    """An INSERT of `runs` runs of one machine, a minute apart, oldest first, whose memory
+    changes every 1,000 runs and whose user every 5,000."""
+    return ("INSERT INTO {} (cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
+            "computersystem_model, computersystem_name, computersystem_username, "
+            "computersystem_manufacturer, computersystem_systemtype, user_name, created_at) "
+            "SELECT 'cpu', '8 GB', IF(seq DIV 1000 % 2 = 0, '8 GB', '16 GB'), '1 TB', '1 TB', "
+            "'modelo', {}, CONCAT('u', seq DIV 5000), 'f', 't', 'p', "
+            "NOW() - INTERVAL ({} - seq) MINUTE FROM seq_1_to_{};".format(
+                table, _literal(name), runs, runs))
+
+
+def _hex_text(value):
+    return bytes.fromhex(value).decode("utf-8")
+
+
+def views_oracle(server, database):
+    """What the views say of the database's rows: machines (latest run, runs, first and last
+    date in seconds), changes (named by their machine's latest name) and uses (the distinct
+    Windows user and person pairs of each machine, byte for byte), as sorted lists of tuples."""
+    seconds = "TIMESTAMPDIFF(SECOND, '1970-01-01 00:00:00', {})"
+    texts = ("computersystem_name", "computersystem_manufacturer", "computersystem_model",
+             "cpu_name", "total_memory", "memories_sizes", "total_disk", "sizes_string",
+             "computersystem_username", "user_name")
+    machines = server.sql(
+        "SELECT {}, runs, {}, {} FROM `{}`.devices_latest".format(
+            ", ".join("HEX({})".format(t) for t in texts), seconds.format("first_run_at"),
+            seconds.format("last_run_at"), database), timeout=120)
+    machines = sorted(tuple(_hex_text(v) for v in row[:len(texts)]) +
+                      tuple(int(v) for v in row[len(texts):]) for row in machines)
+    changes = server.sql(
+        "SELECT HEX(l.computersystem_name), c.field, HEX(c.old_value), HEX(c.new_value), {}, {} "
+        "FROM `{0}`.devices_changes AS c JOIN `{0}`.devices_latest AS l "
+        "ON l.computersystem_name = c.computersystem_name".replace("{0}", database).format(
+            seconds.format("c.old_created_at"), seconds.format("c.new_created_at")), timeout=120)
+    changes = sorted((_hex_text(r[0]), r[1], _hex_text(r[2]), _hex_text(r[3]), int(r[4]),
+                      int(r[5])) for r in changes)
+    uses = server.sql(
+        "SELECT HEX(l.computersystem_name), HEX(d.computersystem_username), HEX(d.user_name), "
+        "{}, {}, COUNT(*) FROM `{}`.devices AS d JOIN `{}`.devices_latest AS l "
+        "ON l.computersystem_name = d.computersystem_name GROUP BY l.id, "
+        "HEX(d.computersystem_username), HEX(d.user_name)".format(
+            seconds.format("MIN(d.created_at)"), seconds.format("MAX(d.created_at)"), database,
+            database), timeout=120)
+    uses = sorted((_hex_text(r[0]), _hex_text(r[1]), _hex_text(r[2]), int(r[3]), int(r[4]),
+                   int(r[5])) for r in uses)
+    return machines, changes, uses
+
+
 def run_admin_sql(server, text, database=None, timeout=120):
     """Runs SQL text as the admin account, through the client's standard input."""
     import subprocess
@@ -275,4 +368,5 @@ def make_report_database(server, name, fleet_sql=None):
 
 
 __all__ = ["Fleet", "Run", "Change", "HOSTILE", "ACCENTED", "COLUMNS", "capacity_bytes",
-           "insert_statements", "make_report_database", "run_admin_sql", "MariadbServer"]
+           "insert_statements", "edge_statements", "many_runs_statement", "views_oracle",
+           "make_report_database", "run_admin_sql", "MariadbServer"]

@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 from pathlib import Path
@@ -27,14 +28,21 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from report_fixture import (ACCENTED, DAY, HOSTILE, Fleet, MariadbServer,  # noqa: E402
-                            make_report_database, run_admin_sql)
+                            edge_statements, make_report_database, many_runs_statement,
+                            run_admin_sql, views_oracle)
 
 ARGS = None
 DATA_OPEN = '<script id="datos" type="application/json">'
 UNITS = {"B": 0, "KB": 1, "MB": 2, "GB": 3, "TB": 4, "PB": 5}
-CSV_HEADING = ["Nombre", "Fabricante", "Modelo", "CPU", "Memoria total", "Disco total",
-               "Usuario de Windows", "Nombre de la persona", "Última ejecución", "Ejecuciones",
-               "Primera ejecución", "Días desde la última ejecución"]
+CSV_HEADING = ["Nombre", "Fabricante", "Modelo", "CPU", "Memoria total", "Memoria total (GB)",
+               "Disco total", "Disco total (GB)", "Usuario de Windows", "Nombre de la persona",
+               "Última ejecución", "Ejecuciones", "Primera ejecución",
+               "Días desde la última ejecución"]
+CHANGES_CSV_HEADING = ["Nombre", "Campo", "Tipo", "Antes", "Después", "Ejecución anterior",
+                       "Ejecución posterior", "Vigente"]
+# The texts of a machine in the data, and the columns of devices they come from.
+MACHINE_TEXTS = ("nombre", "fabricante", "modelo", "cpu", "memoria", "modulos", "disco", "discos",
+                 "usuario", "persona")
 
 
 def figure_bytes(text):
@@ -60,6 +68,46 @@ def page_data(page_text):
     block = page_text[start:end]
     assert "<" not in block, "a raw < in the data block"
     return json.loads(block)
+
+
+def rows_of(table, texts=None, text_columns=()):
+    """The rows of a table of the data (one list per column), each a dict, with the columns
+    named in text_columns turned from indexes into the dictionary's texts."""
+    names = list(table)
+    count = len(table[names[0]]) if names else 0
+    for name in names:
+        assert len(table[name]) == count, "column {} has {} rows, not {}".format(
+            name, len(table[name]), count)
+    return [{name: (texts[table[name][i]] if name in text_columns else table[name][i])
+             for name in names} for i in range(count)]
+
+
+def machines_of(data):
+    return rows_of(data["equipos"], data["textos"], MACHINE_TEXTS + ("marca",))
+
+
+def changes_of(data):
+    """The changes with the machine's name in place of its index."""
+    names = [m["nombre"] for m in machines_of(data)]
+    rows = rows_of(data["cambios"], data["textos"], ("antes", "despues", "antesLista",
+                                                      "despuesLista"))
+    for row in rows:
+        row["nombre"] = names[row["equipo"]]
+    return rows
+
+
+def uses_of(data):
+    names = [m["nombre"] for m in machines_of(data)]
+    rows = rows_of(data["usos"], data["textos"], ("usuario", "persona"))
+    for row in rows:
+        row["nombre"] = names[row["equipo"]]
+    return rows
+
+
+def read_csv(path):
+    raw = Path(path).read_bytes()
+    assert raw.startswith(b"\xef\xbb\xbf")
+    return list(csv.reader(io.StringIO(raw.decode("utf-8-sig"), newline=""), delimiter=";"))
 
 
 class Report:
@@ -133,6 +181,18 @@ class ReportTest(unittest.TestCase):
 
     # --- The data ---
 
+    def assert_equal_to_the_views(self, data, database):
+        """The report's machines, changes and uses are the views' rows, field by field."""
+        machines, changes, uses = views_oracle(self.server, database)
+        self.assertEqual(sorted(tuple(m[k] for k in MACHINE_TEXTS) +
+                                (m["ejecuciones"], m["primera"], m["ultima"])
+                                for m in machines_of(data)), machines)
+        self.assertEqual(sorted((c["nombre"], c["campo"], c["antes"], c["despues"],
+                                 c["fechaAntes"], c["fechaDespues"]) for c in changes_of(data)),
+                         changes)
+        self.assertEqual(sorted((u["nombre"], u["usuario"], u["persona"], u["primera"],
+                                 u["ultima"], u["ejecuciones"]) for u in uses_of(data)), uses)
+
     def test_page_holds_every_machine_change_and_week_of_the_fleet(self):
         report = self.run_report("page", ["--stale-days", "90", "--csv", "equipos.csv",
                                           "inventario.html"])
@@ -142,67 +202,155 @@ class ReportTest(unittest.TestCase):
         data = page_data((report.folder / "inventario.html").read_text(encoding="utf-8"))
         fleet = self.fleet
 
-        self.assertEqual(data["version"], 1)
+        self.assertEqual(data["version"], 2)
         self.assertEqual(data["diasSinReportar"], 90)
+        self.assertEqual(data["unidades"], ["B", "KB", "MB", "GB", "TB", "PB"])
         self.assertRegex(data["generado"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")
+        now = datetime.datetime.fromisoformat(data["generado"]).replace(
+            tzinfo=datetime.timezone.utc)
+        self.assertEqual(data["ahora"], int(now.timestamp()))
+        texts = data["textos"]
+        self.assertEqual(texts[0], "")
+        self.assertEqual(len(texts), len(set(texts)), "a text twice in the dictionary")
         summary = data["resumen"]
         self.assertEqual(summary["equipos"], len(fleet.machines()))
         self.assertEqual(summary["ejecuciones"], len(fleet.runs))
         self.assertEqual(summary["personas"], len(fleet.people()))
         self.assertLess(summary["primera"], summary["ultima"])
+        self.assert_equal_to_the_views(data, self.database)
 
-        machines = data["equipos"]
+        machines = machines_of(data)
         self.assertEqual(len(machines), len(fleet.machines()))
-        by_name = {row[0]: row for row in machines}
+        by_name = {row["nombre"]: row for row in machines}
         for run in fleet.machines():
             with self.subTest(machine=run.name):
                 row = by_name[run.name]
-                self.assertEqual(row[:5] + [row[6], row[8], row[9]],
+                self.assertEqual([row[k] for k in ("nombre", "fabricante", "modelo", "cpu",
+                                                   "memoria", "disco", "usuario", "persona")],
                                  [run.name, run.manufacturer, run.model, run.cpu,
                                   run.total_memory, run.total_disk, run.username, run.person])
-                self.assertEqual(row[5], figure_bytes(run.total_memory))
-                self.assertEqual(row[7], figure_bytes(run.total_disk))
-                self.assertEqual(row[11], len(fleet.runs_of(run.name)))
-                self.assertEqual(row[13], run.age // DAY)
-                self.assertLessEqual(row[12], row[10])
-        # Ordered by name as the server's collation orders them: at least the ordinary fleet.
-        ordinary = [row[0] for row in machines if row[0].startswith("PC-FLOTA-")]
-        self.assertEqual(ordinary, sorted(ordinary))
-        self.assertEqual(by_name["PC-CONTA-01"][5], 8 * 1024 ** 3)
-        self.assertIsNone(by_name["=1+1"][5])  # not a figure: null, never 0
-        stale = sorted((row for row in machines if row[13] > 90), key=lambda row: -row[13])
-        self.assertEqual([row[0] for row in stale], fleet.stale(90))
+                self.assertEqual(row["memoriaBytes"], figure_bytes(run.total_memory))
+                self.assertEqual(row["discoBytes"], figure_bytes(run.total_disk))
+                self.assertEqual(row["ejecuciones"], len(fleet.runs_of(run.name)))
+                self.assertEqual((data["ahora"] - row["ultima"]) // DAY, run.age // DAY)
+                self.assertLessEqual(row["primera"], row["ultima"])
+        self.assertEqual(by_name["PC-CONTA-01"]["memoriaBytes"], 8 * 1024 ** 3)
+        self.assertIsNone(by_name["=1+1"]["memoriaBytes"])  # not a figure: null, never 0
+        stale = sorted((row for row in machines if (data["ahora"] - row["ultima"]) // DAY > 90),
+                       key=lambda row: row["ultima"])
+        self.assertEqual([row["nombre"] for row in stale], fleet.stale(90))
 
         expected = sorted((c.machine, c.field, c.before, c.after) for c in fleet.changes())
-        changes = data["cambios"]
-        self.assertEqual(sorted((c[0], c[1], c[2], c[3]) for c in changes), expected)
+        changes = changes_of(data)
+        self.assertEqual(sorted((c["nombre"], c["campo"], c["antes"], c["despues"])
+                                for c in changes), expected)
         for change in changes:
-            with self.subTest(change=change[:2]):
-                capacity = change[1] in ("total_memory", "total_disk")
-                self.assertEqual(change[4], figure_bytes(change[2]) if capacity else None)
-                self.assertEqual(change[5], figure_bytes(change[3]) if capacity else None)
-                self.assertLess(change[6], change[7])
-        self.assertEqual([c[7] for c in changes], sorted((c[7] for c in changes), reverse=True))
-        drop = [c for c in changes if c[0] == "PC-CONTA-01" and c[1] == "total_memory"]
-        self.assertEqual([c[2:6] for c in drop], [["16 GB", "8 GB", 16 * 1024 ** 3, 8 * 1024 ** 3]])
+            with self.subTest(change=(change["nombre"], change["campo"])):
+                capacity = change["campo"] in ("total_memory", "total_disk")
+                self.assertEqual(change["antesBytes"],
+                                 figure_bytes(change["antes"]) if capacity else None)
+                self.assertEqual(change["despuesBytes"],
+                                 figure_bytes(change["despues"]) if capacity else None)
+                self.assertLess(change["fechaAntes"], change["fechaDespues"])
+        self.assertEqual([c["fechaDespues"] for c in changes],
+                         sorted((c["fechaDespues"] for c in changes), reverse=True))
+        drop = [c for c in changes if c["nombre"] == "PC-CONTA-01" and c["campo"] == "total_memory"]
+        self.assertEqual([(c["antes"], c["despues"], c["antesBytes"], c["despuesBytes"], c["tipo"],
+                           c["vigente"]) for c in drop],
+                         [("16 GB", "8 GB", 16 * 1024 ** 3, 8 * 1024 ** 3, "memoria-baja", 1)])
 
         weeks = data["semanas"]
-        self.assertEqual(sum(w[1] for w in weeks), len(fleet.runs))
-        self.assertEqual([w[0] for w in weeks], sorted(w[0] for w in weeks))
-        for week, _ in weeks:
-            self.assertEqual(datetime.date.fromisoformat(week).weekday(), 0, week)
+        self.assertEqual(sum(weeks["ejecuciones"]), len(fleet.runs))
+        self.assertEqual(weeks["lunes"], sorted(set(weeks["lunes"])))
+        for monday in weeks["lunes"]:
+            day = datetime.datetime.fromtimestamp(monday, datetime.timezone.utc)
+            self.assertEqual((day.weekday(), day.hour, day.minute, day.second), (0, 0, 0, 0), day)
+        # Each run in the week of its date, as the server counts weeks.
+        server_weeks = self.server.sql(
+            "SELECT TIMESTAMPDIFF(SECOND, '1970-01-01', DATE(created_at) - INTERVAL "
+            "WEEKDAY(created_at) DAY) AS week, COUNT(*) FROM `{}`.devices GROUP BY week "
+            "ORDER BY week".format(self.database))
+        self.assertEqual([[w, n] for w, n in zip(weeks["lunes"], weeks["ejecuciones"])],
+                         [[int(w), int(n)] for w, n in server_weeks])
+
+    def test_the_report_equals_the_views_on_the_edge_cases(self):
+        name = "informe_bordes_" + ("wine" if ARGS.wine else "linux")
+        url = make_report_database(self.server, name, fleet_sql=edge_statements())
+        try:
+            report = self.run_report("edges", ["--csv", "e.csv", "--csv-cambios", "c.csv"],
+                                     url=url)
+            self.assertEqual(report.status, 0, report.stderr)
+            data = page_data((report.folder / "inventario.html").read_text(encoding="utf-8"))
+            self.assert_equal_to_the_views(data, name)
+            by_name = {m["nombre"]: m for m in machines_of(data)}
+            # Case, accents and trailing spaces: one machine, named as its latest run.
+            self.assertIn("PC-NANDU\u00a0", by_name)
+            self.assertEqual(by_name["PC-NANDU\u00a0"]["ejecuciones"], 4)
+            long_names = [n for n in by_name if n.startswith("PC-xxx")]
+            self.assertEqual(len(long_names), 2)
+            self.assertEqual(by_name["PC-RELOJ"]["ejecuciones"], 5)
+            self.assertEqual(by_name["PC-RELOJ"]["memoria"], "32 GB")  # the latest by date
+            reloj = [(c["campo"], c["antes"], c["despues"]) for c in changes_of(data)
+                     if c["nombre"] == "PC-RELOJ"]
+            self.assertEqual(sorted(reloj), sorted([
+                ("total_memory", "4 GB", "16 GB"), ("total_memory", "16 GB", "32 GB"),
+                ("total_memory", "32 GB", "8 GB"), ("total_memory", "8 GB", "32 GB"),
+                ("computersystem_model", "Modelo", "Otro")]))
+            self.assertEqual(by_name["PC-IGUAL"]["cpu"], "CPU 3")
+            uses = [(u["usuario"], u["persona"], u["ejecuciones"]) for u in uses_of(data)
+                    if u["nombre"] == "PC-TRASPASO"]
+            self.assertEqual(sorted(uses), [("CONTOSO\\ana", "Ana Gómez", 1),
+                                            ("CONTOSO\\ana", "ana  gómez", 1),
+                                            ("CONTOSO\\luis", "Luis Martín", 1)])
+            traspaso = {(c["antes"], c["despues"]): c["vigente"] for c in changes_of(data)
+                        if c["nombre"] == "PC-TRASPASO"}
+            self.assertEqual(traspaso, {("CONTOSO\\ana", "CONTOSO\\luis"): 0,
+                                        ("CONTOSO\\luis", "CONTOSO\\ana"): 1})
+            # The CSV of changes: one line a change, newest first.
+            rows = read_csv(report.folder / "c.csv")
+            self.assertEqual(rows[0], CHANGES_CSV_HEADING)
+            self.assertEqual(len(rows) - 1, len(data["cambios"]["equipo"]))
+            self.assertIn(["PC-TRASPASO", "Usuario de Windows", "usuario", "CONTOSO\\luis",
+                           "CONTOSO\\ana"], [r[:5] for r in rows[1:]])
+            self.assertEqual([r[6] for r in rows[1:]], sorted((r[6] for r in rows[1:]),
+                                                              reverse=True))
+            self.assertEqual({r[7] for r in rows[1:]}, {"sí", "no"})
+        finally:
+            run_admin_sql(self.server, "DROP DATABASE IF EXISTS `{}`;".format(name))
+
+    def test_a_machine_with_twenty_thousand_runs_takes_no_longer_than_its_rows(self):
+        name = "informe_largo_" + ("wine" if ARGS.wine else "linux")
+        runs = 20000
+        url = make_report_database(self.server, name,
+                                   fleet_sql=[many_runs_statement("PC-LARGO", runs)] +
+                                   edge_statements())
+        try:
+            started = time.monotonic()
+            report = self.run_report("long", [], url=url)
+            elapsed = time.monotonic() - started
+            self.assertEqual(report.status, 0, report.stderr)
+            # Linear in the rows, this is well under a second's work; the views' window
+            # functions over one machine's runs took minutes.
+            self.assertLess(elapsed, 30, "the report took {:.1f} s".format(elapsed))
+            data = page_data((report.folder / "inventario.html").read_text(encoding="utf-8"))
+            by_name = {m["nombre"]: m for m in machines_of(data)}
+            self.assertEqual(by_name["PC-LARGO"]["ejecuciones"], runs)
+            self.assert_equal_to_the_views(data, name)
+        finally:
+            run_admin_sql(self.server, "DROP DATABASE IF EXISTS `{}`;".format(name))
 
     def test_hostile_values_arrive_as_the_same_text(self):
         report = self.run_report("hostile", [])
         self.assertEqual(report.status, 0, report.stderr)
         page = (report.folder / "inventario.html").read_text(encoding="utf-8")
         data = page_data(page)
-        names = {row[0] for row in data["equipos"]}
+        machines = machines_of(data)
+        names = {row["nombre"] for row in machines}
         for value in HOSTILE:
             with self.subTest(value=value):
                 self.assertIn(value, names)
-                row = next(r for r in data["equipos"] if r[0] == value)
-                self.assertEqual({row[i] for i in (1, 2, 3, 4, 6, 8, 9)}, {value})
+                row = next(r for r in machines if r["nombre"] == value)
+                self.assertEqual({row[k] for k in MACHINE_TEXTS}, {value})
         password = urllib.parse.unquote(urllib.parse.urlsplit(self.url).password)
         self.assertNotIn(password, page)
         # The only script tags of the page are its own: no value opened or closed one.
@@ -223,15 +371,21 @@ class ReportTest(unittest.TestCase):
             with self.subTest(value=value):
                 shown = "'" + value if value[0] in "=+-@\t\r" else value
                 self.assertIn(shown, by_name, sorted(by_name)[:5])
-                self.assertEqual(by_name[shown][1:8], [shown] * 7)
+                self.assertEqual([by_name[shown][i] for i in (1, 2, 3, 4, 6, 8, 9)], [shown] * 7)
+                self.assertEqual([by_name[shown][i] for i in (5, 7)], ["", ""])
         self.assertIn("'=1+1", by_name)
         self.assertNotIn("=1+1", by_name)
         accented = [row for row in rows[1:] if ACCENTED in row[0]]
         self.assertEqual([row[0] for row in accented], ["José Núñez Añón"])
         conta = by_name["PC-CONTA-01"]
-        self.assertEqual(conta[4:8] + [conta[9]],
-                         ["8 GB", "476 GB", "CONTOSO\\jperez", "Juan Pérez", "3"])
-        self.assertRegex(conta[11], r"^[0-9]+$")
+        self.assertEqual(conta[4:10] + [conta[11]],
+                         ["8 GB", "8", "476 GB", "476", "CONTOSO\\jperez", "Juan Pérez", "3"])
+        self.assertEqual(conta[13], "2")
+        self.assertEqual(by_name["PC-DISENO-02"][7], "931")
+        self.assertEqual(by_name["PC-RECEPCION"][5], "1")  # 512 MB, rounded half up
+        # Sorted by name as the server's collation sorts them.
+        ordinary = [row[0] for row in rows[1:] if row[0].startswith("PC-FLOTA-")]
+        self.assertEqual(ordinary, sorted(ordinary))
 
     def test_the_settings_file_beside_the_program_and_the_variable_over_it(self):
         cases = [
@@ -254,9 +408,13 @@ class ReportTest(unittest.TestCase):
             report = self.run_report("empty", ["--csv", "e.csv", "--stale-days", "0"], url=url)
             self.assertEqual(report.status, 0, report.stderr)
             data = page_data((report.folder / "inventario.html").read_text(encoding="utf-8"))
-            self.assertEqual(data["resumen"], {"equipos": 0, "ejecuciones": 0, "personas": 0,
-                                               "primera": None, "ultima": None})
-            self.assertEqual((data["equipos"], data["cambios"], data["semanas"]), ([], [], []))
+            self.assertEqual(data["resumen"], {"equipos": 0, "estimados": 0, "ejecuciones": 0,
+                                               "personas": 0, "primera": None, "ultima": None})
+            self.assertEqual(data["textos"], [""])
+            for table in ("equipos", "usos", "cambios", "semanas", "renombres", "duplicados"):
+                with self.subTest(table=table):
+                    self.assertTrue(data[table])
+                    self.assertEqual({len(column) for column in data[table].values()}, {0})
             self.assertEqual(data["diasSinReportar"], 0)
             rows = list(csv.reader(io.StringIO((report.folder / "e.csv").read_text(
                 encoding="utf-8-sig"), newline=""), delimiter=";"))
@@ -269,8 +427,8 @@ class ReportTest(unittest.TestCase):
     def test_help_in_spanish(self):
         report = self.run_report("help", ["--help"], url=None)
         self.assertEqual(report.status, 0, report.stderr)
-        self.assertIn("Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] [SALIDA]",
-                      report.stdout)
+        self.assertIn("Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] "
+                      "[--csv-cambios ARCHIVO] [SALIDA]", report.stdout)
         self.assertIn("días", report.stdout)
         self.assertEqual(report.files(), [])
 
@@ -316,9 +474,6 @@ class ReportTest(unittest.TestCase):
                  "Acceso denegado por la base de datos: "),
                 ("no-select-right", server.url(password=server.settings["insert_password"]),
                  "Acceso denegado por la base de datos: "),
-                ("no-views", server.url(user=user, password=secret).replace(
-                    "/" + server.database, "/" + bare),
-                 "Falta la base de datos, la tabla devices o una de sus vistas"),
                 ("no-table", server.url(user=user, password=secret).replace(
                     "/" + server.database, "/" + bare + "_vacia"),
                  "Falta la base de datos, la tabla devices o una de sus vistas"),
@@ -342,6 +497,11 @@ class ReportTest(unittest.TestCase):
                     self.assertNotIn(secret, report.stderr)
                     self.assertIsNone(re.search(r"[\x00-\x08\x0b-\x1f\x7f\x80-\x9f]",
                                                 report.stderr), repr(report.stderr))
+            # The report reads the table alone: a database without the views is no failure.
+            report = run_program(ARGS.program, self.folder("no-views"), [], wine=ARGS.wine,
+                                 url=server.url(user=user, password=secret).replace(
+                                     "/" + server.database, "/" + bare))
+            self.assertEqual((report.status, report.stderr), (0, ""))
         finally:
             run_admin_sql(server, "DROP USER IF EXISTS '{0}'@'%'; DROP DATABASE IF EXISTS "
                           "`{1}`; DROP DATABASE IF EXISTS `{1}_vacia`;".format(user, bare))

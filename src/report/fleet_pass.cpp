@@ -1,0 +1,405 @@
+#include "report/fleet_pass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <unordered_set>
+
+#include "base/whole_number.h"
+
+namespace inventario {
+
+namespace {
+
+enum Column : std::size_t { k_id, k_key, k_created_at, k_first_text };
+
+constexpr std::int64_t k_day = 86400;
+
+// Bytes of SQL in one query that reads late machines again.
+constexpr std::size_t k_again_query_size = 256 * 1024;
+
+std::string make_query(std::string_view filter)
+{
+    std::string query = "SELECT id, WEIGHT_STRING(computersystem_name), created_at";
+    for (const RunTextColumn& column : k_run_text_columns) {
+        query += ", ";
+        query += column.sql;
+    }
+    query += " FROM devices";
+    query += filter;
+    query += " ORDER BY id";
+    return query;
+}
+
+// Days from 1970-01-01 to the date (proleptic Gregorian), after H. Hinnant's days_from_civil.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto year_of_era = static_cast<unsigned>(year - era * 400);
+    const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned day_of_era =
+        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// The key without the weights of trailing spaces: the column's PAD SPACE collation compares
+// names as if padded with spaces, so "PC-1", "PC-1 " and "PC-1" with a no-break space are one.
+std::string_view trimmed_key(std::string_view key, std::string_view space)
+{
+    if (space.empty()) {
+        return key;
+    }
+    while (key.size() >= space.size() && key.size() % space.size() == 0 && key.ends_with(space)) {
+        key.remove_suffix(space.size());
+    }
+    return key;
+}
+
+void append_hex(std::string& out, std::string_view bytes)
+{
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+}
+
+} // namespace
+
+std::optional<DateKey> parse_date(std::string_view text)
+{
+    // "YYYY-MM-DD hh:mm:ss"
+    constexpr std::string_view shape = "0000-00-00 00:00:00";
+    if (text.size() != shape.size()) {
+        return std::nullopt;
+    }
+    DateKey key = 0;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == '0') {
+            if (text[i] < '0' || text[i] > '9') {
+                return std::nullopt;
+            }
+            key = key * 10 + (text[i] - '0');
+        } else if (text[i] != shape[i]) {
+            return std::nullopt;
+        }
+    }
+    return key;
+}
+
+std::int64_t seconds_of(DateKey date)
+{
+    const std::int64_t second = date % 100;
+    const std::int64_t minute = date / 100 % 100;
+    const std::int64_t hour = date / 10000 % 100;
+    // A zero month or day (MariaDB stores "0000-00-00") counts as the first.
+    const auto day = static_cast<unsigned>(std::max<std::int64_t>(date / 1000000 % 100, 1));
+    const auto month =
+        static_cast<unsigned>(std::clamp<std::int64_t>(date / 100000000 % 100, 1, 12));
+    const std::int64_t year = date / 10000000000;
+    return days_from_civil(year, month, day) * k_day + hour * 3600 + minute * 60 + second;
+}
+
+std::string date_text(DateKey date)
+{
+    std::string text(19, ' ');
+    const std::string_view shape = "0000-00-00 00:00:00";
+    for (std::size_t i = shape.size(); i-- > 0;) {
+        if (shape[i] == '0') {
+            text[i] = static_cast<char>('0' + date % 10);
+            date /= 10;
+        } else {
+            text[i] = shape[i];
+        }
+    }
+    return text;
+}
+
+bool Fleet::still_holds(const Change& change) const
+{
+    const ChangeField& field = k_change_fields[change.field];
+    return machines[change.machine].latest[static_cast<std::size_t>(field.text)] == change.after;
+}
+
+std::vector<std::uint32_t> Fleet::machines_by_name() const
+{
+    std::vector<std::uint32_t> order(machines.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    const std::string_view space = space_weight;
+    // As the collation compares: the shorter key goes on as if padded with spaces.
+    const auto compare = [space](std::string_view a, std::string_view b) {
+        const std::size_t common = std::min(a.size(), b.size());
+        if (const int head = a.substr(0, common).compare(b.substr(0, common)); head != 0) {
+            return head;
+        }
+        const bool a_longer = a.size() > b.size();
+        std::string_view rest = (a_longer ? a : b).substr(common);
+        while (!rest.empty() && !space.empty()) {
+            const std::string_view unit = rest.substr(0, space.size());
+            if (const int c = unit.compare(space); c != 0) {
+                return a_longer ? c : -c;
+            }
+            rest.remove_prefix(unit.size());
+        }
+        return 0;
+    };
+    std::sort(order.begin(), order.end(), [this, &compare](std::uint32_t a, std::uint32_t b) {
+        const int c = compare(keys.text(a), keys.text(b));
+        return c != 0 ? c < 0 : a < b;
+    });
+    return order;
+}
+
+FleetPass::FleetPass()
+{
+    fleet_.texts.intern({});
+}
+
+std::string_view FleetPass::space_weight_query()
+{
+    // A space in the column's own collation (the column's collation wins over the literal's).
+    return "SELECT WEIGHT_STRING(RIGHT(CONCAT(computersystem_name, ' '), 1)) FROM devices LIMIT 1";
+}
+
+const std::string& FleetPass::query()
+{
+    static const std::string text = make_query({});
+    return text;
+}
+
+std::expected<FleetPass::Row, ReportError> FleetPass::read(ResultRow row, bool adding)
+{
+    const auto unreadable = [](std::string_view what) {
+        return std::unexpected(
+            ReportError{ReportErrorKind::reading,
+                        "the server sent a row without a readable " + std::string{what}});
+    };
+    Row result{};
+    const std::optional<std::uint64_t> id =
+        row[k_id] ? parse_unsigned_number(*row[k_id]) : std::nullopt;
+    if (!id) {
+        return unreadable("id");
+    }
+    result.id = *id;
+    const std::optional<DateKey> date =
+        row[k_created_at] ? parse_date(*row[k_created_at]) : std::nullopt;
+    if (!date) {
+        return unreadable("created_at");
+    }
+    result.date = *date;
+    if (!row[k_key]) {
+        return unreadable("collation weight of computersystem_name");
+    }
+    const std::string_view key = trimmed_key(*row[k_key], fleet_.space_weight);
+    if (adding) {
+        const auto [machine, added] = fleet_.keys.add(key);
+        result.machine = machine;
+        if (added) {
+            fleet_.machines.emplace_back();
+        }
+    } else {
+        result.machine = fleet_.keys.find(key).value_or(k_no_index);
+    }
+    for (std::size_t i = 0; i < k_run_texts; ++i) {
+        const std::optional<std::string_view>& field = row[k_first_text + i];
+        result.texts[i] = fleet_.texts.intern(field ? *field : std::string_view{});
+    }
+    return result;
+}
+
+std::expected<void, ReportError> FleetPass::add(ResultRow row)
+{
+    auto read_row = read(row, true);
+    if (!read_row) {
+        return std::unexpected(std::move(read_row.error()));
+    }
+    const Row& run = *read_row;
+
+    ++fleet_.runs;
+    fleet_.first_run = std::min(fleet_.first_run.value_or(run.date), run.date);
+    fleet_.last_run = std::max(fleet_.last_run.value_or(run.date), run.date);
+    const std::int64_t day = floor_div(seconds_of(run.date), k_day);
+    // 1970-01-01 was a Thursday: three days after a Monday.
+    ++weeks_[(day - (((day + 3) % 7) + 7) % 7) * k_day];
+    const std::uint32_t person = run.texts[static_cast<std::size_t>(RunText::person)];
+    if (person >= person_seen_.size()) {
+        person_seen_.resize(fleet_.texts.size());
+    }
+    person_seen_[person] = true;
+
+    Machine& machine = fleet_.machines[run.machine];
+    if (machine.late) {
+        return {};
+    }
+    if (machine.runs > 0 &&
+        std::pair{run.date, run.id} < std::pair{machine.last_run, machine.last_id}) {
+        machine.late = true;
+        late_.push_back(run.machine);
+        return {};
+    }
+    apply(run.machine, run);
+    return {};
+}
+
+void FleetPass::apply(std::uint32_t index, const Row& run)
+{
+    Machine& machine = fleet_.machines[index];
+    const std::uint32_t windows_user = run.texts[static_cast<std::size_t>(RunText::windows_user)];
+    const std::uint32_t person = run.texts[static_cast<std::size_t>(RunText::person)];
+    if (machine.runs == 0) {
+        machine.first = run.texts;
+        machine.first_run = run.date;
+    } else {
+        for (std::size_t f = 0; f < k_change_fields.size(); ++f) {
+            const ChangeField& field = k_change_fields[f];
+            const auto at = static_cast<std::size_t>(field.text);
+            const std::uint32_t before = machine.latest[at];
+            const std::uint32_t after = run.texts[at];
+            if (before == after) {
+                continue;
+            }
+            const std::uint32_t before_list =
+                field.list ? machine.latest[static_cast<std::size_t>(*field.list)] : 0;
+            const std::uint32_t after_list =
+                field.list ? run.texts[static_cast<std::size_t>(*field.list)] : 0;
+            const std::optional<ChangeKind> kind =
+                classify_change(field.column, fleet_.texts.text(before), fleet_.texts.text(after),
+                                fleet_.texts.text(before_list), fleet_.texts.text(after_list));
+            fleet_.changes.push_back({index, static_cast<std::uint8_t>(f),
+                                      kind.value_or(ChangeKind::model), before, after, before_list,
+                                      after_list, machine.last_run, run.date});
+        }
+    }
+    // The Windows user and person of this run: most runs have those of the run before.
+    std::uint32_t use = machine.current_use;
+    if (use == k_no_index || fleet_.uses[use].windows_user != windows_user ||
+        fleet_.uses[use].person != person) {
+        use = machine.first_use;
+        while (use != k_no_index && (fleet_.uses[use].windows_user != windows_user ||
+                                     fleet_.uses[use].person != person)) {
+            use = fleet_.uses[use].next;
+        }
+        if (use == k_no_index) {
+            use = static_cast<std::uint32_t>(fleet_.uses.size());
+            fleet_.uses.push_back(
+                {index, windows_user, person, 0, machine.first_use, run.date, run.date});
+            machine.first_use = use;
+        }
+        machine.current_use = use;
+    }
+    ++fleet_.uses[use].runs;
+    fleet_.uses[use].last_run = run.date;
+
+    machine.latest = run.texts;
+    machine.last_run = run.date;
+    machine.last_id = run.id;
+    ++machine.runs;
+}
+
+std::vector<std::string> FleetPass::again_queries()
+{
+    std::vector<std::string> queries;
+    if (late_done_ == late_.size()) {
+        return queries;
+    }
+    // Each name as a hexadecimal literal: no byte of it can change what the query does.
+    std::string filter;
+    for (std::size_t i = late_done_; i < late_.size(); ++i) {
+        filter += filter.empty() ? " WHERE computersystem_name IN (" : ", ";
+        filter += "_utf8mb4 X'";
+        const Machine& machine = fleet_.machines[late_[i]];
+        append_hex(filter,
+                   fleet_.texts.text(machine.latest[static_cast<std::size_t>(RunText::name)]));
+        filter += "'";
+        if (filter.size() >= k_again_query_size || i + 1 == late_.size()) {
+            filter += ')';
+            queries.push_back(make_query(filter));
+            filter.clear();
+        }
+    }
+    // What was gathered of them so far goes; their runs are read again whole.
+    std::erase_if(fleet_.changes,
+                  [this](const Change& c) { return fleet_.machines[c.machine].late; });
+    std::erase_if(fleet_.uses, [this](const Use& u) { return fleet_.machines[u.machine].late; });
+    for (std::size_t i = late_done_; i < late_.size(); ++i) {
+        fleet_.machines[late_[i]] = Machine{.late = true};
+    }
+    late_done_ = late_.size();
+    return queries;
+}
+
+std::expected<void, ReportError> FleetPass::add_again(ResultRow row)
+{
+    auto read_row = read(row, false);
+    if (!read_row) {
+        return std::unexpected(std::move(read_row.error()));
+    }
+    if (read_row->machine != k_no_index && fleet_.machines[read_row->machine].late) {
+        again_rows_.push_back(*read_row);
+    }
+    return {};
+}
+
+void FleetPass::end_again()
+{
+    std::sort(again_rows_.begin(), again_rows_.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.machine, a.date, a.id) < std::tie(b.machine, b.date, b.id);
+    });
+    for (const Row& run : again_rows_) {
+        apply(run.machine, run);
+    }
+    again_rows_.clear();
+    again_rows_.shrink_to_fit();
+}
+
+Fleet FleetPass::finish()
+{
+    for (Machine& machine : fleet_.machines) {
+        machine.brand = fleet_.texts.intern(manufacturer_group(
+            fleet_.texts.text(machine.latest[static_cast<std::size_t>(RunText::manufacturer)])));
+    }
+    std::unordered_set<std::string> people;
+    for (std::uint32_t id = 1; id < person_seen_.size(); ++id) {
+        if (person_seen_[id]) {
+            std::string folded = fold_person_name(fleet_.texts.text(id));
+            if (!folded.empty()) {
+                people.insert(std::move(folded));
+            }
+        }
+    }
+    fleet_.people = static_cast<std::int64_t>(people.size());
+    fleet_.weeks.assign(weeks_.begin(), weeks_.end());
+
+    std::stable_sort(fleet_.changes.begin(), fleet_.changes.end(),
+                     [](const Change& a, const Change& b) { return a.after_run > b.after_run; });
+
+    std::vector<MachineFacts> facts;
+    facts.reserve(fleet_.machines.size());
+    for (const Machine& machine : fleet_.machines) {
+        const auto text = [](const RunTexts& texts, RunText which) {
+            return texts[static_cast<std::size_t>(which)];
+        };
+        facts.push_back(
+            {text(machine.first, RunText::manufacturer), text(machine.first, RunText::model),
+             text(machine.first, RunText::cpu), text(machine.first, RunText::modules),
+             text(machine.first, RunText::disks), text(machine.first, RunText::windows_user),
+             text(machine.latest, RunText::manufacturer), text(machine.latest, RunText::model),
+             text(machine.latest, RunText::cpu), text(machine.latest, RunText::modules),
+             text(machine.latest, RunText::disks), text(machine.latest, RunText::windows_user),
+             seconds_of(machine.first_run), seconds_of(machine.last_run)});
+    }
+    fleet_.renames = find_renames(facts);
+    fleet_.duplicates = find_duplicates(facts);
+    return std::move(fleet_);
+}
+
+} // namespace inventario

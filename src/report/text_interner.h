@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace inventario {
+
+// Each distinct text once, named by a small id (0, 1, 2... in order of first appearance), so that
+// a fleet's repeated manufacturers, models and figures cost four bytes a use. The texts live in
+// large blocks that never move, so a text's view stays valid for the interner's life.
+class TextInterner {
+public:
+    // The id of the text, and whether this call added it.
+    std::pair<std::uint32_t, bool> add(std::string_view text);
+    std::uint32_t intern(std::string_view text) { return add(text).first; }
+
+    // The id of a text added before, if it was.
+    std::optional<std::uint32_t> find(std::string_view text) const;
+
+    std::string_view text(std::uint32_t id) const { return texts_[id]; }
+    std::size_t size() const { return texts_.size(); }
+
+private:
+    std::string_view store(std::string_view text);
+    void grow();
+    std::size_t slot_of(std::string_view text, std::uint32_t hash) const;
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> long_texts_;
+    std::size_t block_used_ = 0;
+    std::vector<std::string_view> texts_;
+    std::vector<std::uint32_t> hashes_;
+    std::vector<std::uint32_t> slots_; // id + 1; 0 for a free slot
+};
+
+} // namespace inventario
