@@ -812,26 +812,20 @@
     if (/[;,\t"\r\n]/.test(v)) v = '"' + v.replace(/"/g, '""') + '"';
     return v;
   }
-  const gbEntero = (bytes) => (bytes === null ? "" : String(Math.round(bytes / GB)));
-  const VALORES_CSV = {
-    nombre: (i) => T[EQ.nombre[i]], fabricante: (i) => T[EQ.fabricante[i]], marca: (i) => T[EQ.marca[i]],
-    modelo: (i) => T[EQ.modelo[i]], cpu: (i) => T[EQ.cpu[i]], memoria: (i) => T[EQ.memoria[i]], disco: (i) => T[EQ.disco[i]],
-    memoriaGB: (i) => gbEntero(EQ.memoriaBytes[i]), discoGB: (i) => gbEntero(EQ.discoBytes[i]),
-    modulos: (i) => T[EQ.modulos[i]], discos: (i) => T[EQ.discos[i]], usuario: (i) => T[EQ.usuario[i]],
-    persona: (i) => T[EQ.persona[i]], ultima: (i) => fecha(EQ.ultima[i]), primera: (i) => fecha(EQ.primera[i]),
-    ejecuciones: (i) => String(EQ.ejecuciones[i]), dias: (i) => String(diasDe(i)),
-  };
-  const COLUMNAS_CSV = datos.columnasEquipos || [
-    { clave: "nombre", titulo: "Nombre" }, { clave: "fabricante", titulo: "Fabricante" }, { clave: "modelo", titulo: "Modelo" },
-    { clave: "cpu", titulo: "CPU" }, { clave: "memoria", titulo: "Memoria total" }, { clave: "memoriaGB", titulo: "Memoria total (GB)" },
-    { clave: "disco", titulo: "Disco total" }, { clave: "discoGB", titulo: "Disco total (GB)" },
-    { clave: "usuario", titulo: "Usuario de Windows" }, { clave: "persona", titulo: "Nombre de la persona" },
-    { clave: "ultima", titulo: "Última ejecución" }, { clave: "ejecuciones", titulo: "Ejecuciones" },
-    { clave: "primera", titulo: "Primera ejecución" }, { clave: "dias", titulo: "Días desde la última ejecución" },
+  // Whole GB, half up, as the command line writes them.
+  const gbEntero = (bytes) => (bytes === null ? "" : String(Math.sign(bytes) * Math.round(Math.abs(bytes) / GB)));
+  // The command line's columns of the machines' CSV.
+  const COLUMNAS_CSV = [
+    ["Nombre", (i) => T[EQ.nombre[i]]], ["Fabricante", (i) => T[EQ.fabricante[i]]], ["Modelo", (i) => T[EQ.modelo[i]]],
+    ["CPU", (i) => T[EQ.cpu[i]]], ["Memoria total", (i) => T[EQ.memoria[i]]], ["Memoria total (GB)", (i) => gbEntero(EQ.memoriaBytes[i])],
+    ["Disco total", (i) => T[EQ.disco[i]]], ["Disco total (GB)", (i) => gbEntero(EQ.discoBytes[i])],
+    ["Usuario de Windows", (i) => T[EQ.usuario[i]]], ["Nombre de la persona", (i) => T[EQ.persona[i]]],
+    ["Última ejecución", (i) => fecha(EQ.ultima[i])], ["Ejecuciones", (i) => String(EQ.ejecuciones[i])],
+    ["Primera ejecución", (i) => fecha(EQ.primera[i])], ["Días desde la última ejecución", (i) => String(diasDe(i))],
   ];
   function csv(columnas, filas) {
-    const lineas = [columnas.map((c) => campoCsv(c.titulo)).join(";")];
-    for (const i of filas) lineas.push(columnas.map((c) => campoCsv(c.valor(i))).join(";"));
+    const lineas = [columnas.map((c) => c[0]).join(";")];
+    for (const i of filas) lineas.push(columnas.map((c) => campoCsv(c[1](i))).join(";"));
     return "\uFEFF" + lineas.join("\r\n") + "\r\n";
   }
   function descargar(nombreArchivo, contenido) {
@@ -846,20 +840,15 @@
   }
   const hoy = () => dia(ahora);
   document.getElementById("exportar-equipos").addEventListener("click", () => {
-    const columnas = COLUMNAS_CSV.map((c) => ({ titulo: c.titulo, valor: VALORES_CSV[c.clave] || (() => "") }));
-    descargar("equipos-" + hoy() + ".csv", csv(columnas, tablaEquipos.filas()));
+    descargar("equipos-" + hoy() + ".csv", csv(COLUMNAS_CSV, tablaEquipos.filas()));
   });
+  // The command line's columns of the changes' CSV.
+  const CAMPOS = { total_memory: "Memoria", total_disk: "Disco", cpu_name: "CPU", computersystem_model: "Modelo", computersystem_username: "Usuario de Windows" };
   const COLUMNAS_CSV_CAMBIOS = [
-    { titulo: "Nombre", valor: (k) => T[EQ.nombre[CH.equipo[k]]] },
-    { titulo: "Tipo", valor: (k) => String(CH.tipo[k]) },
-    { titulo: "Campo", valor: (k) => String(CH.campo[k]) },
-    { titulo: "Antes", valor: (k) => T[CH.antes[k]] },
-    { titulo: "Después", valor: (k) => T[CH.despues[k]] },
-    { titulo: "Lista antes", valor: (k) => lista(CH.antesLista[k]) },
-    { titulo: "Lista después", valor: (k) => lista(CH.despuesLista[k]) },
-    { titulo: "Ejecución anterior", valor: (k) => fecha(CH.fechaAntes[k]) },
-    { titulo: "Ejecución con el cambio", valor: (k) => fecha(CH.fechaDespues[k]) },
-    { titulo: "Vigente", valor: (k) => (CH.vigente[k] ? "sí" : "no") },
+    ["Nombre", (k) => T[EQ.nombre[CH.equipo[k]]]], ["Campo", (k) => CAMPOS[CH.campo[k]] || String(CH.campo[k])],
+    ["Tipo", (k) => String(CH.tipo[k])], ["Antes", (k) => T[CH.antes[k]]], ["Después", (k) => T[CH.despues[k]]],
+    ["Ejecución anterior", (k) => fecha(CH.fechaAntes[k])], ["Ejecución posterior", (k) => fecha(CH.fechaDespues[k])],
+    ["Vigente", (k) => (CH.vigente[k] ? "sí" : "no")],
   ];
   document.getElementById("exportar-cambios").addEventListener("click", () => {
     descargar("cambios-" + hoy() + ".csv", csv(COLUMNAS_CSV_CAMBIOS, tablaCambios.filas()));

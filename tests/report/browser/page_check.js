@@ -335,6 +335,11 @@ async function main() {
     const changesCsv = readCsv(changesExport.text, "the changes' CSV");
     same(changesCsv.length - 1, recent.length, "the changes' CSV holds the rows shown");
     same(changesCsv.slice(1).map((r) => r[0]), recent.map((r) => r[0].replace(/^([=+\-@\t\r])/, "'$1")), "the changes' CSV in the order shown");
+    const commandChanges = fs.readFileSync(expected.commandLineChangesCsv, "utf8");
+    same(changesExport.text.split("\r\n")[0], commandChanges.split("\r\n")[0], "the changes' CSV heading is the command line's");
+    const changeLines = new Set(commandChanges.replace(/^\uFEFF/, "").split("\r\n"));
+    same(changesExport.text.replace(/^\uFEFF/, "").split("\r\n").slice(1, -1).filter((l) => !changeLines.has(l)), [],
+      "exported changes that the command line writes otherwise");
 
     // Silent machines, oldest first, the ones that became another name marked.
     await open("");

@@ -178,9 +178,10 @@ def expectations(fleet, server, database):
     }
 
 
-def run_report(program, url, page, csv=None):
+def run_report(program, url, page, csv=None, changes_csv=None):
     environment = dict(os.environ, INVENTARIO_INFORME_DATABASE_URL=url)
-    command = [str(Path(program).resolve())] + (["--csv", str(csv)] if csv else []) + [str(page)]
+    command = ([str(Path(program).resolve())] + (["--csv", str(csv)] if csv else []) +
+               (["--csv-cambios", str(changes_csv)] if changes_csv else []) + [str(page)])
     result = subprocess.run(command, cwd=page.parent, env=environment, stdin=subprocess.DEVNULL,
                             capture_output=True, timeout=300)
     if result.returncode != 0 or not page.is_file():
@@ -209,7 +210,8 @@ def main(argv):
     if work.exists():
         shutil.rmtree(work)
     work.mkdir(parents=True)
-    page, csv, weeks_page = work / "inventario.html", work / "inventario.csv", work / "semanas.html"
+    page, weeks_page = work / "inventario.html", work / "semanas.html"
+    csv, changes_csv = work / "inventario.csv", work / "cambios.csv"
 
     fleet = admin_fleet()
     with MariadbServer.from_env(os.environ["INVENTARIO_TEST_SERVER"]) as server:
@@ -217,9 +219,10 @@ def main(argv):
         expected = expectations(fleet, server, arguments.database)
         weeks_url = make_report_database(server, arguments.database + "_semanas", weeks_statements(WEEKS))
 
-    if not run_report(arguments.program, url, page, csv) or not run_report(arguments.program, weeks_url, weeks_page):
+    if not run_report(arguments.program, url, page, csv, changes_csv) or not run_report(arguments.program, weeks_url, weeks_page):
         return 1
     expected["commandLineCsv"] = str(csv)
+    expected["commandLineChangesCsv"] = str(changes_csv)
     expected["weeksPage"] = str(weeks_page)
     expected["weeks"] = WEEKS
     expected["downloads"] = str(work / "descargas")
