@@ -1,5 +1,7 @@
 -- The table that inventario adds one row to per run. Load it into the database that the
--- deployment's database_url names, as an account that may create tables:
+-- deployment's database_url names, as an account that may create tables (CREATE). The file
+-- names no database, so that it loads into any; on a new server create the database first:
+--   mariadb -u root -p -e "CREATE DATABASE IF NOT EXISTS inventario CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"
 --   mariadb -u root -p inventario < sql/schema.sql
 --
 -- inventario needs no right but INSERT on this table. The account it logs in with, created once

@@ -1,5 +1,6 @@
 -- Brings a devices table made by an earlier sql/schema.sql up to date; it adds what is missing
--- and changes no row, so it may be loaded again at any time:
+-- and changes no row, so it may be loaded again at any time. An account other than root needs
+-- ALTER on the table (MySQL also asks for CREATE and INSERT):
 --   mariadb -u root -p inventario < sql/upgrade.sql
 -- then load sql/views.sql for the views.
 

@@ -1,7 +1,8 @@
 -- The views of the devices table for administrators' own tools (Excel through ODBC, a BI tool,
 -- the mariadb client) and for inventario-informe. They use window functions, so they need
 -- MariaDB 10.2 or MySQL 8.0 or later. Load them after sql/schema.sql (or sql/upgrade.sql), into
--- the same database, as an account that may create views; loading them again replaces them:
+-- the same database, as an account that may create views; loading them again replaces them. An
+-- account other than root needs CREATE VIEW, DROP (to replace a view) and SELECT on the database:
 --   mariadb -u root -p inventario < sql/views.sql
 --
 -- A machine is its computersystem_name, compared as the table's collation compares it (letter

@@ -1,9 +1,207 @@
-// Placeholder until the rules' own implementation is merged: enough for the pass to link.
 #include "report/fleet_rules.h"
 
+#include <algorithm>
+#include <array>
+#include <tuple>
+
+#include "base/text.h"
 #include "inventory/capacity.h"
 
 namespace inventario {
+
+namespace {
+
+// One entry per code point from U+00C0 to U+017F: its letter in lower case without accents, '='
+// for a character that is kept as it is (the multiplication and division signs), '*' for one
+// that folds to more than one letter (k_multi_letter).
+constexpr std::string_view k_latin_letters = "aaaaaa*ceeeeiiii"  // U+00C0
+                                             "dnooooo=ouuuuy**"  // U+00D0
+                                             "aaaaaa*ceeeeiiii"  // U+00E0
+                                             "dnooooo=ouuuuy*y"  // U+00F0
+                                             "aaaaaaccccccccdd"  // U+0100
+                                             "ddeeeeeeeeeegggg"  // U+0110
+                                             "gggghhhhiiiiiiii"  // U+0120
+                                             "ii**jjkkklllllll"  // U+0130
+                                             "lllnnnnnn*nnoooo"  // U+0140
+                                             "oo**rrrrrrssssss"  // U+0150
+                                             "ssttttttuuuuuuuu"  // U+0160
+                                             "uuuuwwyyyzzzzzzs"; // U+0170
+constexpr char32_t k_latin_first = 0xC0;
+
+struct MultiLetter {
+    char32_t code_point;
+    std::string_view letters;
+};
+constexpr std::array k_multi_letter{
+    MultiLetter{0xC6, "ae"},  MultiLetter{0xDE, "th"},  MultiLetter{0xDF, "ss"},
+    MultiLetter{0xE6, "ae"},  MultiLetter{0xFE, "th"},  MultiLetter{0x132, "ij"},
+    MultiLetter{0x133, "ij"}, MultiLetter{0x149, "'n"}, MultiLetter{0x152, "oe"},
+    MultiLetter{0x153, "oe"},
+};
+
+constexpr bool every_multi_letter_listed()
+{
+    for (std::size_t i = 0; i < k_latin_letters.size(); ++i) {
+        if (k_latin_letters[i] == '*' &&
+            std::ranges::find(k_multi_letter, k_latin_first + i, &MultiLetter::code_point) ==
+                k_multi_letter.end()) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(k_latin_letters.size() == 0x180 - k_latin_first);
+static_assert(every_multi_letter_listed());
+
+constexpr char32_t k_combining_first = 0x300; // Combining Diacritical Marks
+constexpr char32_t k_combining_last = 0x36F;
+
+struct ManufacturerSpelling {
+    std::string_view spelling;
+    std::string_view group;
+};
+
+// The spellings that the firmware of common PC makers writes for one maker, and the one that
+// counts. Hewlett Packard Enterprise ("HPE") is a separate company (servers) and stays apart.
+constexpr std::array k_manufacturer_spellings{
+    ManufacturerSpelling{"HP", "HP"},
+    ManufacturerSpelling{"HP Inc.", "HP"},
+    ManufacturerSpelling{"Hewlett-Packard", "HP"},
+    ManufacturerSpelling{"Hewlett Packard", "HP"},
+    ManufacturerSpelling{"Hewlett-Packard Company", "HP"},
+    ManufacturerSpelling{"Lenovo", "Lenovo"},
+    ManufacturerSpelling{"Dell", "Dell"},
+    ManufacturerSpelling{"Dell Inc.", "Dell"},
+    ManufacturerSpelling{"Dell Computer Corporation", "Dell"},
+    ManufacturerSpelling{"ASUS", "ASUS"},
+    ManufacturerSpelling{"ASUSTeK", "ASUS"},
+    ManufacturerSpelling{"ASUSTeK COMPUTER INC.", "ASUS"},
+    ManufacturerSpelling{"Acer", "Acer"},
+    ManufacturerSpelling{"Acer Inc.", "Acer"},
+    ManufacturerSpelling{"Microsoft", "Microsoft"},
+    ManufacturerSpelling{"Microsoft Corporation", "Microsoft"},
+    ManufacturerSpelling{"Toshiba", "Toshiba"},
+    ManufacturerSpelling{"Toshiba Corporation", "Toshiba"},
+    ManufacturerSpelling{"Fujitsu", "Fujitsu"},
+    ManufacturerSpelling{"FUJITSU CLIENT COMPUTING LIMITED", "Fujitsu"},
+    ManufacturerSpelling{"Samsung", "Samsung"},
+    ManufacturerSpelling{"SAMSUNG ELECTRONICS CO., LTD.", "Samsung"},
+    ManufacturerSpelling{"MSI", "MSI"},
+    ManufacturerSpelling{"Micro-Star International Co., Ltd.", "MSI"},
+    ManufacturerSpelling{"Gigabyte", "Gigabyte"},
+    ManufacturerSpelling{"Gigabyte Technology Co., Ltd.", "Gigabyte"},
+    ManufacturerSpelling{"Apple", "Apple"},
+    ManufacturerSpelling{"Apple Inc.", "Apple"},
+    ManufacturerSpelling{"Intel", "Intel"},
+    ManufacturerSpelling{"Intel Corporation", "Intel"},
+    ManufacturerSpelling{"VMware", "VMware"},
+    ManufacturerSpelling{"VMware, Inc.", "VMware"},
+};
+
+// The figures of a list like "465 GB, 15 GB", sorted, so that two lists compare as multisets.
+std::vector<std::string_view> sorted_figures(std::string_view list)
+{
+    std::vector<std::string_view> figures;
+    while (!trim_white_space(list).empty()) {
+        const std::size_t comma = list.find(',');
+        figures.push_back(trim_white_space(list.substr(0, comma)));
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    }
+    std::ranges::sort(figures);
+    return figures;
+}
+
+ChangeKind classify_memory(std::string_view old_value, std::string_view new_value)
+{
+    // nullopt orders below every value, which is the order wanted for a text that is no figure.
+    const std::optional<std::int64_t> old_bytes = capacity_bytes(trim_white_space(old_value));
+    const std::optional<std::int64_t> new_bytes = capacity_bytes(trim_white_space(new_value));
+    return new_bytes < old_bytes ? ChangeKind::memory_down : ChangeKind::memory_up;
+}
+
+ChangeKind classify_disks(std::string_view old_list, std::string_view new_list)
+{
+    const std::vector<std::string_view> old_figures = sorted_figures(old_list);
+    const std::vector<std::string_view> new_figures = sorted_figures(new_list);
+    if (new_figures.size() < old_figures.size() &&
+        std::ranges::includes(old_figures, new_figures)) {
+        return ChangeKind::disk_removed;
+    }
+    if (new_figures.size() > old_figures.size() &&
+        std::ranges::includes(new_figures, old_figures)) {
+        return ChangeKind::disk_added;
+    }
+    return ChangeKind::disk_replaced;
+}
+
+// The code point at the start of well-formed UTF-8 and its length in bytes.
+std::pair<char32_t, std::size_t> next_code_point(std::string_view utf8)
+{
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        code_point = (code_point << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    }
+    return {code_point, length};
+}
+
+using FactKey = std::array<std::uint32_t, 6>;
+
+FactKey first_facts(const MachineFacts& m)
+{
+    return {m.manufacturer, m.model, m.cpu, m.modules, m.disks, m.windows_user};
+}
+
+FactKey last_facts(const MachineFacts& m)
+{
+    return {m.last_manufacturer, m.last_model, m.last_cpu,
+            m.last_modules,      m.last_disks, m.last_windows_user};
+}
+
+bool has_empty_fact(const FactKey& key)
+{
+    return std::ranges::find(key, k_empty_text) != key.end();
+}
+
+// One side of a machine for the rules: the facts compared and the time they hold at.
+struct Entry {
+    FactKey key;
+    std::int64_t time;
+    std::size_t machine;
+
+    auto operator<=>(const Entry&) const = default;
+};
+
+// The entries sorted by key, then time; machines with an empty fact have none.
+template <typename Side>
+std::vector<Entry> sorted_entries(std::span<const MachineFacts> machines, Side side)
+{
+    std::vector<Entry> entries;
+    entries.reserve(machines.size());
+    for (std::size_t i = 0; i < machines.size(); ++i) {
+        auto [key, time] = side(machines[i]);
+        if (!has_empty_fact(key)) {
+            entries.push_back({key, time, i});
+        }
+    }
+    std::ranges::sort(entries);
+    return entries;
+}
+
+// The entries with this key and a time in [from, to).
+std::span<const Entry> entries_between(std::span<const Entry> entries, const FactKey& key,
+                                       std::int64_t from, std::int64_t to)
+{
+    const auto first = std::ranges::partition_point(
+        entries, [&](const Entry& e) { return std::tie(e.key, e.time) < std::tie(key, from); });
+    const auto last = std::ranges::partition_point(first, entries.end(), [&](const Entry& e) {
+        return std::tie(e.key, e.time) < std::tie(key, to);
+    });
+    return {first, last};
+}
+
+} // namespace
 
 std::string_view change_kind_key(ChangeKind kind)
 {
@@ -25,22 +223,18 @@ std::string_view change_kind_key(ChangeKind kind)
     case ChangeKind::windows_user:
         return "usuario";
     }
-    return "";
+    return {};
 }
 
 std::optional<ChangeKind> classify_change(std::string_view field, std::string_view old_value,
-                                          std::string_view new_value, std::string_view,
-                                          std::string_view)
+                                          std::string_view new_value, std::string_view old_list,
+                                          std::string_view new_list)
 {
-    const auto before = capacity_bytes(old_value).value_or(-1);
-    const auto after = capacity_bytes(new_value).value_or(-1);
     if (field == "total_memory") {
-        return after < before ? ChangeKind::memory_down : ChangeKind::memory_up;
+        return classify_memory(old_value, new_value);
     }
     if (field == "total_disk") {
-        return after < before   ? ChangeKind::disk_removed
-               : after > before ? ChangeKind::disk_added
-                                : ChangeKind::disk_replaced;
+        return classify_disks(old_list, new_list);
     }
     if (field == "cpu_name") {
         return ChangeKind::cpu;
@@ -56,35 +250,137 @@ std::optional<ChangeKind> classify_change(std::string_view field, std::string_vi
 
 std::string fold_person_name(std::string_view name)
 {
+    const std::string text = decode_utf8(name);
     std::string folded;
-    for (const char c : name) {
-        if (c == ' ' || c == '\t') {
-            if (!folded.empty() && folded.back() != ' ') {
-                folded += ' ';
+    folded.reserve(text.size());
+    bool space_pending = false;
+    const auto append = [&](std::string_view letters) {
+        if (space_pending && !folded.empty()) {
+            folded += ' ';
+        }
+        space_pending = false;
+        folded += letters;
+    };
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [code_point, length] = next_code_point(std::string_view(text).substr(pos));
+        const std::string_view bytes = std::string_view(text).substr(pos, length);
+        pos += length;
+        if (is_white_space(code_point)) {
+            space_pending = true;
+        } else if (code_point >= 'A' && code_point <= 'Z') {
+            const char lower = static_cast<char>(code_point - 'A' + 'a');
+            append(std::string_view(&lower, 1));
+        } else if (code_point >= k_combining_first && code_point <= k_combining_last) {
+            // An accent written apart from its letter ("e" then U+0301) folds like "é".
+        } else if (code_point >= k_latin_first &&
+                   code_point < k_latin_first + k_latin_letters.size()) {
+            const char letter = k_latin_letters[code_point - k_latin_first];
+            if (letter == '=') {
+                append(bytes);
+            } else if (letter == '*') {
+                append(std::ranges::find(k_multi_letter, code_point, &MultiLetter::code_point)
+                           ->letters);
+            } else {
+                append(std::string_view(&letter, 1));
             }
         } else {
-            folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            append(bytes);
         }
-    }
-    if (!folded.empty() && folded.back() == ' ') {
-        folded.pop_back();
     }
     return folded;
 }
 
 std::string_view manufacturer_group(std::string_view manufacturer)
 {
-    return manufacturer;
+    const std::string_view trimmed = trim_white_space(manufacturer);
+    for (const ManufacturerSpelling& row : k_manufacturer_spellings) {
+        if (equals_ignoring_ascii_case(trimmed, row.spelling)) {
+            return row.group;
+        }
+    }
+    return trimmed;
 }
 
-std::vector<Rename> find_renames(std::span<const MachineFacts>)
+std::vector<Rename> find_renames(std::span<const MachineFacts> machines)
 {
-    return {};
+    constexpr std::int64_t max_gap = k_rename_max_gap_days * 86400;
+    const std::vector<Entry> olds = sorted_entries(machines, [](const MachineFacts& m) {
+        return std::pair{last_facts(m), m.last_run};
+    });
+    const std::vector<Entry> news = sorted_entries(machines, [](const MachineFacts& m) {
+        return std::pair{first_facts(m), m.first_run};
+    });
+
+    // How many old names could have become each new one; only a single one counts.
+    std::vector<unsigned char> single_old(machines.size(), 0);
+    for (const Entry& entry : news) {
+        single_old[entry.machine] =
+            entries_between(olds, entry.key, entry.time - max_gap, entry.time).size() == 1;
+    }
+    std::vector<Rename> renames;
+    for (const Entry& entry : olds) {
+        const std::span<const Entry> candidates =
+            entries_between(news, entry.key, entry.time + 1, entry.time + max_gap + 1);
+        if (candidates.size() == 1 && single_old[candidates[0].machine] != 0) {
+            renames.push_back(
+                {entry.machine, candidates[0].machine, (candidates[0].time - entry.time) / 86400});
+        }
+    }
+    std::ranges::sort(renames, {}, &Rename::old_machine);
+    return renames;
 }
 
-std::vector<Duplicate> find_duplicates(std::span<const MachineFacts>)
+std::vector<Duplicate> find_duplicates(std::span<const MachineFacts> machines)
 {
-    return {};
+    // Sorted by key, then first run; the periods of one key are compared among themselves.
+    const std::vector<Entry> entries = sorted_entries(machines, [](const MachineFacts& m) {
+        return std::pair{last_facts(m), std::min(m.first_run, m.last_run)};
+    });
+    const auto last_run = [&](const Entry& e) {
+        return std::max(machines[e.machine].first_run, machines[e.machine].last_run);
+    };
+
+    std::vector<Duplicate> duplicates;
+    std::vector<std::int64_t> lasts;
+    std::vector<std::size_t> overlaps;
+    for (auto group = entries.begin(); group != entries.end();) {
+        const auto group_end = std::ranges::find_if(
+            group, entries.end(), [&](const Entry& e) { return e.key != group->key; });
+        const std::span<const Entry> members(group, group_end);
+        group = group_end;
+        if (members.size() < 2) {
+            continue;
+        }
+        lasts.clear();
+        for (const Entry& e : members) {
+            lasts.push_back(last_run(e));
+        }
+        std::ranges::sort(lasts);
+        // Another period overlaps this one when it starts no later than this one ends, and
+        // does not end before this one starts (those that end before also start before).
+        overlaps.clear();
+        for (const Entry& e : members) {
+            const auto starting_by_end =
+                std::ranges::upper_bound(members, last_run(e), {}, &Entry::time) - members.begin();
+            const auto ending_before = std::ranges::lower_bound(lasts, e.time) - lasts.begin();
+            overlaps.push_back(static_cast<std::size_t>(starting_by_end - ending_before - 1));
+        }
+        // With one overlap only, the other is the earlier period that ends latest if that one
+        // reaches this one's start, and otherwise the next period to start.
+        std::size_t latest_end = 0;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const bool earlier = i > 0 && last_run(members[latest_end]) >= members[i].time;
+            if (overlaps[i] == 1 && !earlier && i + 1 < members.size() && overlaps[i + 1] == 1) {
+                duplicates.push_back({std::min(members[i].machine, members[i + 1].machine),
+                                      std::max(members[i].machine, members[i + 1].machine)});
+            }
+            if (i == 0 || last_run(members[i]) > last_run(members[latest_end])) {
+                latest_end = i;
+            }
+        }
+    }
+    std::ranges::sort(duplicates, {}, &Duplicate::a);
+    return duplicates;
 }
 
 } // namespace inventario

@@ -28,7 +28,8 @@ ARGS = None
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 PASSWORD = "clave de \"prueba\" $HOME 'ñ' \\ fin"
 EXECUTABLES = ("inventario.exe", "wmic.exe", "inventario-informe.exe")
-ARCHIVE_FILES = {*EXECUTABLES, "inventario.ini.example", "LEEME.txt", "sql/schema.sql",
+SETTINGS_EXAMPLES = ("inventario.ini.example", "inventario-informe.ini.example")
+ARCHIVE_FILES = {*EXECUTABLES, *SETTINGS_EXAMPLES, "LEEME.txt", "sql/schema.sql",
                  "sql/views.sql", "sql/upgrade.sql"}
 
 
@@ -360,7 +361,7 @@ class Sign(unittest.TestCase):
         for name, content in self.unsigned.items():
             self.assertEqual(read(os.path.join(self.windows, name)), content, name)
         self.assertEqual(sorted(os.listdir(self.windows)),
-                         sorted([*EXECUTABLES, "inventario.ini.example"]))
+                         sorted([*EXECUTABLES, *SETTINGS_EXAMPLES]))
 
     def test_signing(self):
         # Ordered steps on the same two files: failures first, then signatures that verify.
@@ -420,7 +421,7 @@ class Sign(unittest.TestCase):
                 print(name, "signature:", [line.strip() for line in report.splitlines()
                                            if "verification:" in line])
         self.assertEqual(sorted(os.listdir(self.windows)),
-                         sorted([*EXECUTABLES, "inventario.ini.example"]))
+                         sorted([*EXECUTABLES, *SETTINGS_EXAMPLES]))
 
         with self.subTest("the password was on no command line"):
             arguments = read(self.argv_log).decode().splitlines()
@@ -484,6 +485,8 @@ class Package(unittest.TestCase):
 
         sources = {
             "inventario.ini.example": os.path.join(ARGS.source, "inventario.ini.example"),
+            "inventario-informe.ini.example": os.path.join(ARGS.source,
+                                                           "inventario-informe.ini.example"),
             "sql/schema.sql": os.path.join(ARGS.source, "sql", "schema.sql"),
             "sql/views.sql": os.path.join(ARGS.source, "sql", "views.sql"),
             "sql/upgrade.sql": os.path.join(ARGS.source, "sql", "upgrade.sql"),
