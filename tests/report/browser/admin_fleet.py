@@ -27,8 +27,8 @@ def _stories():
     # A PC renamed 5 days after its last run under the old name, long ago: the old name is
     # silent, but it is the new one, not a missing PC.
     same = dict(user="CONTOSO\\ventas", person="Carmen Vidal", model="HP ProDesk 600 G6")
-    runs += [run("PC-VENTAS-01", a * DAY, **same) for a in (300, 250, 200)]
-    runs += [run("PC-COMERCIAL-01", a * DAY, **same) for a in (195, 100, 3)]
+    runs += [run("PC-VENTAS-01", a * DAY, **same) for a in (300, 250, 210)]
+    runs += [run("PC-COMERCIAL-01", a * DAY, **same) for a in (205, 100, 3)]
     # Renamed recently (the old name is not silent yet).
     same = dict(user="CONTOSO\\lab", person="Laboratorio", manufacturer="LENOVO",
                 model="ThinkCentre M75q Gen 2", memory="32 GB", modules="16 GB, 16 GB")
@@ -81,8 +81,9 @@ TRUTH = {
     "newSince": {"days": 8, "machines": ["PC-NUEVO-01", "PC-NUEVO-02"]},
     "longCpu": {"machine": "PC-NUEVO-01", "cpu": LONG_CPU},
     "samePerson": ["José García", "  jose   GARCIA "],
-    # Spellings of one manufacturer counted together.
-    "groups": [["HP", "Hewlett-Packard"], ["Lenovo", "LENOVO"]],
+    # Spellings of one manufacturer counted together (the first names the group); any other
+    # manufacturer is its own group, without the white space around it.
+    "groups": [["HP", "Hewlett-Packard"], ["Lenovo", "LENOVO"], ["Dell", "Dell Inc."]],
 }
 
 

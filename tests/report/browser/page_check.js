@@ -39,7 +39,8 @@ function number(text) {
 const byName = (a, b) => a.localeCompare(b, "es", { sensitivity: "base", numeric: true });
 
 // A CSV of the command line's format read back: BOM, ";" fields, quotes doubled, CR LF lines.
-function readCsv(text, what) {
+// strict: every field that holds ";", ",", a tab, a quote, CR or LF must be quoted.
+function readCsv(text, what, strict = true) {
   check(text.startsWith("\uFEFF"), what + " starts with a byte-order mark");
   const body = text.replace(/^\uFEFF/, "");
   check(body.endsWith("\r\n"), what + " ends with CR LF");
@@ -66,7 +67,7 @@ function readCsv(text, what) {
       field = "";
       i++;
     } else {
-      check(c !== "\n" && c !== "\r" && c !== "," && c !== "\t" && c !== '"', what + ": an unquoted " + JSON.stringify(c) + " in line " + (rows.length + 1));
+      if (strict) check(c !== "\n" && c !== "\r" && c !== "," && c !== "\t" && c !== '"', what + ": an unquoted " + JSON.stringify(c) + " in line " + (rows.length + 1));
       field += c;
     }
   }
@@ -370,16 +371,23 @@ async function main() {
     await page.click("#cerrar-historial");
     same(await page.evaluate(() => location.hash), "", "closing the history clears the address");
     const [oldName, newName] = expected.truth.renames[0];
-    await page.$$eval("#tabla-renombres tbody button.equipo", (buttons, name) => buttons.find((b) => b.textContent === name).click(), newName);
-    same(await text("#historial-titulo"), "Historial de " + newName, "a name in the renames table opens its history");
-    check(await page.$$eval("#historial-nombres button.equipo", (b, n) => b.some((x) => x.textContent === n), oldName), "the history names the previous name");
-    check((await page.evaluate(() => location.hash)).includes("equipo=" + encodeURIComponent(newName)), "the open machine in the address");
+    const clicked = await page.$$eval("#tabla-renombres tbody button.equipo", (buttons, name) => {
+      const button = buttons.find((b) => b.textContent === name);
+      if (button) button.click();
+      return Boolean(button);
+    }, newName);
+    if (check(clicked, "the renames table holds " + newName)) {
+      same(await text("#historial-titulo"), "Historial de " + newName, "a name in the renames table opens its history");
+      check(await page.$$eval("#historial-nombres button.equipo", (b, n) => b.some((x) => x.textContent === n), oldName), "the history names the previous name");
+      check((await page.evaluate(() => location.hash)).includes("equipo=" + encodeURIComponent(newName)), "the open machine in the address");
+    }
     for (const table of ["tabla-equipos", "tabla-cambios", "tabla-sin-reportar", "tabla-duplicados"]) {
-      const name = await page.$eval("#" + table + " tbody button.equipo", (b) => {
-        b.click();
-        return b.textContent;
+      const name = await page.$$eval("#" + table + " tbody button.equipo", (buttons) => {
+        if (buttons.length === 0) return null;
+        buttons[0].click();
+        return buttons[0].textContent;
       });
-      same(await text("#historial-titulo"), "Historial de " + name, "a name in " + table + " opens its history");
+      if (check(name !== null, "a machine name in " + table)) same(await text("#historial-titulo"), "Historial de " + name, "a name in " + table + " opens its history");
     }
 
     step("the machine table export");
@@ -390,7 +398,8 @@ async function main() {
     const exported = await download("#exportar-equipos");
     const machinesCsv = readCsv(exported.text, "the machines' CSV");
     const commandLine = fs.readFileSync(expected.commandLineCsv, "utf8");
-    const commandRows = readCsv(commandLine, "the command line's CSV");
+    // The command line's own quoting is report_test's to check.
+    const commandRows = readCsv(commandLine, "the command line's CSV", false);
     same(machinesCsv[0], commandRows[0], "the machines' CSV heading is the command line's");
     const unprefixed = (v) => v.replace(/^'([=+\-@\t\r])/, "$1");
     same(machinesCsv.slice(1).map((r) => unprefixed(r[0])), shownRows, "the machines' CSV holds the rows shown, in their order");

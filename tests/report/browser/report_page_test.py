@@ -84,7 +84,10 @@ def expectations(fleet, server, database):
     def size(text):
         return capacity_bytes(text)
 
-    groups = {name: group[0] for group in TRUTH["groups"] for name in group}
+    spellings = {name: group[0] for group in TRUTH["groups"] for name in group}
+
+    def group(manufacturer):
+        return spellings.get(manufacturer, manufacturer.strip())
     filters = []
 
     def case(fragment, keep):
@@ -97,12 +100,12 @@ def expectations(fleet, server, database):
     case("ultima-antes=" + day(89), lambda m: last(m) < day(89))
     case("ultima-desde=" + day(5), lambda m: last(m) >= day(5))
     case("primera-desde=" + day(TRUTH["newSince"]["days"]), lambda m: first(m) >= day(TRUTH["newSince"]["days"]))
-    case("fabricante=HP", lambda m: groups.get(m.manufacturer, m.manufacturer) == "HP")
+    case("fabricante=HP", lambda m: group(m.manufacturer) == "HP")
     case("modelo=OptiPlex+7090", lambda m: m.model == "OptiPlex 7090")
     case("usuario=pgil", lambda m: "pgil" in m.username.lower())
     case("memoria-menor=17&fabricante=HP&ultima-desde=" + day(30),
          lambda m: size(m.total_memory) is not None and size(m.total_memory) < 17 * GB and
-         groups.get(m.manufacturer, m.manufacturer) == "HP" and last(m) >= day(30))
+         group(m.manufacturer) == "HP" and last(m) >= day(30))
 
     # Every change between consecutive runs, with its dates.
     changes = []
@@ -130,11 +133,11 @@ def expectations(fleet, server, database):
         memory_bands[next(i for i, (_, top) in enumerate(MEMORY_BANDS) if top is None or bytes_ <= top)] += 1
     makers = {}
     for m in machines:
-        maker = groups.get(m.manufacturer, m.manufacturer)
+        maker = group(m.manufacturer)
         makers[maker] = makers.get(maker, 0) + 1
     models = {}
     for m in machines:
-        key = (m.model, groups.get(m.manufacturer, m.manufacturer))
+        key = (m.model, group(m.manufacturer))
         entry = models.setdefault(key, [m.model, key[1], 0, 0])
         entry[2] += 1
         entry[3] += 1 if m.age // DAY <= 90 else 0
