@@ -450,7 +450,7 @@ async function main() {
 
     step("Reading: one or two");
     // Reading: one or two lines per ordinary row at 1440 pixels, nothing cut at 1024.
-    const lines = await page.$$eval("#tabla-equipos tbody tr", (trs) => trs.filter((tr) => /^PC-(FLOTA|NUEVO|MEM|RRHH)/.test(tr.cells[0].textContent)).map((tr) => {
+    const lines = await page.$$eval("#tabla-equipos tbody tr", (trs) => trs.filter((tr) => /^PC-(?!INYECCION)/.test(tr.cells[0].textContent)).map((tr) => {
       const style = getComputedStyle(tr.cells[1]);
       const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
       return [tr.cells[0].textContent, Math.round((tr.getBoundingClientRect().height - padding - 1) / parseFloat(style.lineHeight))];

@@ -5,6 +5,9 @@ then a fleet whose runs span 200,000 weeks.
 
     report_page_test.py --program PATH [--node PATH] [--work DIR] [--screenshot PNG]
 
+--screenshot (or INVENTARIO_REPORT_SCREENSHOT, for a run through ctest) also saves the view of the
+README's picture.
+
 The server is the one that the test run started (INVENTARIO_TEST_SERVER names its server.env).
 """
 
@@ -202,7 +205,7 @@ def main(argv):
     parser.add_argument("--program", required=True)
     parser.add_argument("--work", default=".")
     parser.add_argument("--node", default="node")
-    parser.add_argument("--screenshot")
+    parser.add_argument("--screenshot", default=os.environ.get("INVENTARIO_REPORT_SCREENSHOT"))
     parser.add_argument("--database", default="informe_navegador")
     arguments = parser.parse_args(argv)
 
