@@ -414,6 +414,16 @@ async function main() {
     const cpuColumn = heading.indexOf("CPU");
     const longRow = commandRows.find((r) => r[0] === expected.truth.longCpu.machine);
     if (check(longRow, "the long CPU machine in the command line's CSV")) same(longRow[cpuColumn], expected.truth.longCpu.cpu, "the CSV holds the whole CPU name");
+    // Every machine exported: each hostile value quoted where it must be, formulas prefixed.
+    await open("");
+    const everything = readCsv((await download("#exportar-equipos")).text, "the CSV of every machine");
+    same(everything.length - 1, expected.machines, "rows of the CSV of every machine");
+    for (const value of expected.hostile) {
+      const row = everything.find((r) => unprefixed(r[0]) === value);
+      if (check(row, "the hostile machine " + JSON.stringify(value) + " in the CSV")) {
+        same(row[0], /^[=+\-@\t\r]/.test(value) ? "'" + value : value, "the CSV's name of " + JSON.stringify(value));
+      }
+    }
     await open("buscar=" + encodeURIComponent("=1+1"));
     const formula = readCsv((await download("#exportar-equipos")).text, "a formula's CSV");
     same(formula.slice(1).map((r) => r[0]), ["'=1+1"], "a formula value is prefixed in the export");
