@@ -1049,7 +1049,17 @@
   // ---- The view from the address ------------------------------------------------------------------
   function aplicarDireccion() {
     leerDireccion();
-    for (const clave of CONTROLES.concat(["cambios-tipo", "cambios-desde", "cambios-hasta"])) control(clave).value = estado[clave];
+    for (const clave of CONTROLES.concat(["cambios-tipo", "cambios-desde", "cambios-hasta"])) {
+      const c = control(clave);
+      // A manufacturer as stored ("Hewlett-Packard") is a valid filter that the list of groups
+      // does not hold: the list gets it, so that it shows the filter in force.
+      if (c.tagName === "SELECT" && estado[clave] !== "" && ![...c.options].some((o) => o.value === estado[clave])) {
+        const opcion = el("option", null, estado[clave]);
+        opcion.value = estado[clave];
+        c.appendChild(opcion);
+      }
+      c.value = estado[clave];
+    }
     aplicarOrden();
     aplicarEquipos();
     aplicarCambios();

@@ -252,6 +252,8 @@ async function main() {
       same(number(await text("#equipos-filtrados")), f.names.length, "count of #" + f.fragment);
       same(await machineNames(), [...f.names].sort(byName), "machines of #" + f.fragment);
       same(await text("#nota-direccion"), "", "no note for #" + f.fragment);
+      const fabricante = new URLSearchParams(f.fragment).get("fabricante");
+      if (fabricante) same(await page.$eval("#fabricante", (s) => s.value), fabricante, "the manufacturer list shows #" + f.fragment);
     }
 
     step("The address round trip");

@@ -104,6 +104,7 @@ def expectations(fleet, server, database):
     case("ultima-desde=" + day(5), lambda m: last(m) >= day(5))
     case("primera-desde=" + day(TRUTH["newSince"]["days"]), lambda m: first(m) >= day(TRUTH["newSince"]["days"]))
     case("fabricante=HP", lambda m: group(m.manufacturer) == "HP")
+    case("fabricante=Hewlett-Packard", lambda m: m.manufacturer == "Hewlett-Packard")
     case("modelo=OptiPlex+7090", lambda m: m.model == "OptiPlex 7090")
     case("usuario=pgil", lambda m: "pgil" in m.username.lower())
     case("memoria-menor=17&fabricante=HP&ultima-desde=" + day(30),
