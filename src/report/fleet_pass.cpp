@@ -209,9 +209,17 @@ std::expected<FleetPass::Row, ReportError> FleetPass::read(ResultRow row, bool a
     } else {
         result.machine = fleet_.keys.find(key).value_or(k_no_index);
     }
+    // Most runs repeat their machine's latest texts: a comparison spares the lookup.
+    const RunTexts* latest =
+        result.machine != k_no_index && fleet_.machines[result.machine].runs > 0
+            ? &fleet_.machines[result.machine].latest
+            : nullptr;
     for (std::size_t i = 0; i < k_run_texts; ++i) {
         const std::optional<std::string_view>& field = row[k_first_text + i];
-        result.texts[i] = fleet_.texts.intern(field ? *field : std::string_view{});
+        const std::string_view text = field ? *field : std::string_view{};
+        result.texts[i] = latest != nullptr && fleet_.texts.text((*latest)[i]) == text
+                              ? (*latest)[i]
+                              : fleet_.texts.intern(text);
     }
     return result;
 }
@@ -227,9 +235,15 @@ std::expected<void, ReportError> FleetPass::add(ResultRow row)
     ++fleet_.runs;
     fleet_.first_run = std::min(fleet_.first_run.value_or(run.date), run.date);
     fleet_.last_run = std::max(fleet_.last_run.value_or(run.date), run.date);
-    const std::int64_t day = floor_div(seconds_of(run.date), k_day);
-    // 1970-01-01 was a Thursday: three days after a Monday.
-    ++weeks_[(day - (((day + 3) % 7) + 7) % 7) * k_day];
+    // Runs come in bursts of one day: its week is known from the run before.
+    if (const DateKey date_day = run.date / 1000000; date_day != week_day_) {
+        const std::int64_t day = floor_div(seconds_of(run.date), k_day);
+        // 1970-01-01 was a Thursday: three days after a Monday.
+        const std::int64_t monday = (day - (((day + 3) % 7) + 7) % 7) * k_day;
+        week_ = weeks_.try_emplace(monday, 0).first;
+        week_day_ = date_day;
+    }
+    ++week_->second;
     const std::uint32_t person = run.texts[static_cast<std::size_t>(RunText::person)];
     if (person >= person_seen_.size()) {
         person_seen_.resize(fleet_.texts.size());
@@ -256,7 +270,12 @@ void FleetPass::apply(std::uint32_t index, const Row& run)
     const std::uint32_t windows_user = run.texts[static_cast<std::size_t>(RunText::windows_user)];
     const std::uint32_t person = run.texts[static_cast<std::size_t>(RunText::person)];
     if (machine.runs == 0) {
-        machine.first = run.texts;
+        const auto text = [&run](RunText which) {
+            return run.texts[static_cast<std::size_t>(which)];
+        };
+        machine.first = {text(RunText::manufacturer), text(RunText::model),
+                         text(RunText::cpu),          text(RunText::modules),
+                         text(RunText::disks),        text(RunText::windows_user)};
         machine.first_run = run.date;
     } else {
         for (std::size_t f = 0; f < k_change_fields.size(); ++f) {
@@ -389,13 +408,12 @@ Fleet FleetPass::finish()
             return texts[static_cast<std::size_t>(which)];
         };
         facts.push_back(
-            {text(machine.first, RunText::manufacturer), text(machine.first, RunText::model),
-             text(machine.first, RunText::cpu), text(machine.first, RunText::modules),
-             text(machine.first, RunText::disks), text(machine.first, RunText::windows_user),
-             text(machine.latest, RunText::manufacturer), text(machine.latest, RunText::model),
-             text(machine.latest, RunText::cpu), text(machine.latest, RunText::modules),
-             text(machine.latest, RunText::disks), text(machine.latest, RunText::windows_user),
-             seconds_of(machine.first_run), seconds_of(machine.last_run)});
+            {machine.first[0], machine.first[1], machine.first[2], machine.first[3],
+             machine.first[4], machine.first[5], text(machine.latest, RunText::manufacturer),
+             text(machine.latest, RunText::model), text(machine.latest, RunText::cpu),
+             text(machine.latest, RunText::modules), text(machine.latest, RunText::disks),
+             text(machine.latest, RunText::windows_user), seconds_of(machine.first_run),
+             seconds_of(machine.last_run)});
     }
     fleet_.renames = find_renames(facts);
     fleet_.duplicates = find_duplicates(facts);

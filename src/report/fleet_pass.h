@@ -53,7 +53,9 @@ inline constexpr std::uint32_t k_no_index = UINT32_MAX;
 // What the report shows of one machine: its latest run's texts and what its runs add up to.
 struct Machine {
     RunTexts latest{};
-    RunTexts first{}; // of its first run, for the rename rule
+    // Of its first run, what the rename rule compares: manufacturer, model, CPU, memory modules,
+    // disks, Windows user.
+    std::array<std::uint32_t, 6> first{};
     DateKey first_run = 0;
     DateKey last_run = 0;
     std::uint64_t last_id = 0;
@@ -154,6 +156,8 @@ private:
     std::vector<std::uint32_t> late_;
     std::size_t late_done_ = 0;
     std::map<std::int64_t, std::int64_t> weeks_;
+    std::map<std::int64_t, std::int64_t>::iterator week_ = weeks_.end();
+    DateKey week_day_ = -1; // the day (YYYYMMDD) of week_
 };
 
 } // namespace inventario

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace inventario {
 
@@ -22,8 +23,9 @@ std::size_t TextInterner::slot_of(std::string_view text, std::uint32_t hash) con
 {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t entry = slots_[slot];
-        if (entry == 0 || (hashes_[entry - 1] == hash && texts_[entry - 1] == text)) {
+        const Slot& entry = slots_[slot];
+        if (entry.id_plus_one == 0 ||
+            (entry.hash == hash && texts_[entry.id_plus_one - 1] == text)) {
             return slot;
         }
     }
@@ -34,7 +36,7 @@ std::optional<std::uint32_t> TextInterner::find(std::string_view text) const
     if (slots_.empty()) {
         return std::nullopt;
     }
-    const std::uint32_t entry = slots_[slot_of(text, hash_of(text))];
+    const std::uint32_t entry = slots_[slot_of(text, hash_of(text))].id_plus_one;
     return entry == 0 ? std::nullopt : std::optional<std::uint32_t>{entry - 1};
 }
 
@@ -46,13 +48,12 @@ std::pair<std::uint32_t, bool> TextInterner::add(std::string_view text)
     }
     const std::uint32_t hash = hash_of(text);
     const std::size_t slot = slot_of(text, hash);
-    if (slots_[slot] != 0) {
-        return {slots_[slot] - 1, false};
+    if (slots_[slot].id_plus_one != 0) {
+        return {slots_[slot].id_plus_one - 1, false};
     }
     const auto id = static_cast<std::uint32_t>(texts_.size());
     texts_.push_back(store(text));
-    hashes_.push_back(hash);
-    slots_[slot] = id + 1;
+    slots_[slot] = {id + 1, hash};
     return {id, true};
 }
 
@@ -80,9 +81,16 @@ std::string_view TextInterner::store(std::string_view text)
 void TextInterner::grow()
 {
     const std::size_t size = slots_.empty() ? k_first_slots : slots_.size() * 2;
-    slots_.assign(size, 0);
-    for (std::uint32_t id = 0; id < texts_.size(); ++id) {
-        slots_[slot_of(texts_[id], hashes_[id])] = id + 1;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size, Slot{0, 0}));
+    const std::size_t mask = size - 1;
+    for (const Slot& entry : old) {
+        if (entry.id_plus_one != 0) {
+            std::size_t slot = entry.hash & mask;
+            while (slots_[slot].id_plus_one != 0) {
+                slot = (slot + 1) & mask;
+            }
+            slots_[slot] = entry;
+        }
     }
 }
 

@@ -34,8 +34,12 @@ private:
     std::vector<std::unique_ptr<char[]>> long_texts_;
     std::size_t block_used_ = 0;
     std::vector<std::string_view> texts_;
-    std::vector<std::uint32_t> hashes_;
-    std::vector<std::uint32_t> slots_; // id + 1; 0 for a free slot
+    // The hash beside the id, so that a probe reads one place until the hashes agree.
+    struct Slot {
+        std::uint32_t id_plus_one; // 0 for a free slot
+        std::uint32_t hash;
+    };
+    std::vector<Slot> slots_;
 };
 
 } // namespace inventario

@@ -45,6 +45,28 @@ TEST(ReportArguments, ReadsTheOptionsInAnyOrderAndForm)
     }
 }
 
+TEST(ReportArguments, TakesTheCsvOfChangesBesideTheOthers)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<std::string> changes_csv;
+    } cases[] = {
+        {{"--csv", "e.csv"}, std::nullopt},
+        {{"--csv-cambios", "cambios.csv"}, "cambios.csv"},
+        {{"--csv-cambios=c.csv", "--csv", "e.csv", "p.html"}, "c.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const auto request = parse_report_arguments(c.arguments);
+        ASSERT_TRUE(request.has_value()) << request.error();
+        ASSERT_EQ(request->changes_csv.has_value(), c.changes_csv.has_value());
+        if (c.changes_csv) {
+            EXPECT_EQ(request->changes_csv->u8string(),
+                      std::u8string(c.changes_csv->begin(), c.changes_csv->end()));
+        }
+    }
+}
+
 TEST(ReportArguments, RefusesBadArgumentsWithOneLineThatNamesThem)
 {
     const struct {
@@ -66,6 +88,10 @@ TEST(ReportArguments, RefusesBadArgumentsWithOneLineThatNamesThem)
         {{""}, "vacío"},
         {{"--csv", "x.html", "x.html"}, "el mismo archivo"},
         {{"--csv", "./inventario.html"}, "el mismo archivo"},
+        {{"--csv-cambios"}, "falta el valor de --csv-cambios"},
+        {{"--csv-cambios="}, "--csv-cambios"},
+        {{"--csv-cambios", "inventario.html"}, "distinto"},
+        {{"--csv", "a.csv", "--csv-cambios", "./a.csv"}, "distinto"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -249,8 +249,8 @@ def edge_statements():
     """INSERT statements of runs that test what makes two rows one machine and what orders its
     runs: names equal but for letter case, accents or trailing spaces (a no-break space too),
     names longer than the 191 characters of the index that differ only after them, runs inserted
-    with dates out of the order of their ids, equal dates, and a PC handed from one person to
-    another and back."""
+    with dates out of the order of their ids, equal dates, a PC handed from one person to
+    another and back, a renamed PC and a manufacturer's other spelling."""
     long_name = "PC-" + "x" * 200
 
     def run(name, age, memory="8 GB", disk="238 GB", username="CONTOSO\\u", person="Persona",
@@ -280,7 +280,13 @@ def edge_statements():
         run("PC-TRASPASO", 9 * DAY, username="CONTOSO\\ana", person="Ana Gómez"),
         run("PC-TRASPASO", 8 * DAY, username="CONTOSO\\luis", person="Luis Martín"),
         run("PC-TRASPASO", 7 * DAY, username="CONTOSO\\ana", person="ana  gómez"),
+        # Renamed: the old name's last run two days before the new one's first, all else alike.
+        run("PC-ANTIGUO", 14 * DAY, username="CONTOSO\\renombrado"),
+        run("PC-ANTIGUO", 12 * DAY, username="CONTOSO\\renombrado"),
+        run("PC-RENOMBRADO", 10 * DAY, username="CONTOSO\\renombrado"),
     ]
+    runs.append(Run("PC-HP", "Hewlett-Packard", "HP ProBook 450 G8", "CPU", "8 GB", "8 GB",
+                    "238 GB", "238 GB", "CONTOSO\\hp", "Persona", "x64-based PC", 3 * DAY))
     values = ",\n".join(
         "({}, NOW() - INTERVAL {} SECOND)".format(", ".join(_literal(v) for v in r.values()), r.age)
         for r in runs)

@@ -297,6 +297,15 @@ class ReportTest(unittest.TestCase):
                 ("total_memory", "32 GB", "8 GB"), ("total_memory", "8 GB", "32 GB"),
                 ("computersystem_model", "Modelo", "Otro")]))
             self.assertEqual(by_name["PC-IGUAL"]["cpu"], "CPU 3")
+            # "Ana Gómez" and "ana  gómez" are one person; "Ana" another.
+            self.assertEqual(data["resumen"]["personas"], 6)
+            names = [m["nombre"] for m in machines_of(data)]
+            renames = rows_of(data["renombres"])
+            self.assertEqual([(names[r["anterior"]], names[r["nuevo"]], r["dias"]) for r in renames],
+                             [("PC-ANTIGUO", "PC-RENOMBRADO", 2)])
+            self.assertEqual(data["resumen"]["estimados"], len(names) - 1)
+            self.assertEqual((by_name["PC-HP"]["fabricante"], by_name["PC-HP"]["marca"]),
+                             ("Hewlett-Packard", "HP"))
             uses = [(u["usuario"], u["persona"], u["ejecuciones"]) for u in uses_of(data)
                     if u["nombre"] == "PC-TRASPASO"]
             self.assertEqual(sorted(uses), [("CONTOSO\\ana", "Ana Gómez", 1),
