@@ -303,12 +303,15 @@
     const corto = t.replace(/\((R|TM)\)/gi, "").replace(/ CPU\b/, "").replace(/ {2,}/g, " ");
     return corto.length > 30 ? corto.slice(0, 29) + "…" : corto;
   }
-  const COLUMNAS_EQUIPOS = [
-    { clave: "nombre", titulo: "Equipo", valor: (i) => T[EQ.nombre[i]], pinta: (td, i) => td.appendChild(botonEquipo(i)), clase: "nombre" },
-    { clave: "fabricante", titulo: "Fabricante", valor: (i) => T[EQ.fabricante[i]] },
-    { clave: "modelo", titulo: "Modelo", valor: (i) => T[EQ.modelo[i]] },
-    {
-      clave: "cpu", titulo: "CPU", valor: (i) => T[EQ.cpu[i]], clase: "cpu",
+  // How the page draws each column of the machine table; which columns, in what order and under
+  // what title comes from the data (columnasEquipos, the report's one table of columns).
+  const texto1 = (columna) => ({ valor: (i) => T[columna[i]], textos: columna });
+  const DIBUJO = {
+    nombre: { valor: (i) => T[EQ.nombre[i]], textos: EQ.nombre, pinta: (td, i) => td.appendChild(botonEquipo(i)), clase: "nombre" },
+    fabricante: texto1(EQ.fabricante),
+    modelo: texto1(EQ.modelo),
+    cpu: {
+      valor: (i) => T[EQ.cpu[i]], textos: EQ.cpu, clase: "cpu",
       pinta: (td, i) => {
         const t = T[EQ.cpu[i]];
         const corto = cortaCpu(t);
@@ -316,13 +319,19 @@
         if (corto !== t) td.title = t;
       },
     },
-    { clave: "memoria", titulo: "Memoria", valor: (i) => T[EQ.memoria[i]], orden: (i) => EQ.memoriaBytes[i], claseCelda: sinCifraClase(EQ.memoriaBytes, EQ.memoria), numerica: true },
-    { clave: "disco", titulo: "Disco", valor: (i) => T[EQ.disco[i]], orden: (i) => EQ.discoBytes[i], claseCelda: sinCifraClase(EQ.discoBytes, EQ.disco), numerica: true },
-    { clave: "usuario", titulo: "Usuario de Windows", valor: (i) => T[EQ.usuario[i]] },
-    { clave: "persona", titulo: "Nombre", valor: (i) => T[EQ.persona[i]] },
-    { clave: "ultima", titulo: "Última ejecución", valor: (i) => fecha(EQ.ultima[i]), orden: (i) => EQ.ultima[i], clase: "fecha" },
-    { clave: "ejecuciones", titulo: "Ejecuciones", valor: (i) => formato(EQ.ejecuciones[i]), orden: (i) => EQ.ejecuciones[i], numerica: true },
-  ];
+    memoria: { valor: (i) => T[EQ.memoria[i]], textos: EQ.memoria, orden: (i) => EQ.memoriaBytes[i], claseCelda: sinCifraClase(EQ.memoriaBytes, EQ.memoria), numerica: true },
+    disco: { valor: (i) => T[EQ.disco[i]], textos: EQ.disco, orden: (i) => EQ.discoBytes[i], claseCelda: sinCifraClase(EQ.discoBytes, EQ.disco), numerica: true },
+    usuario: texto1(EQ.usuario),
+    persona: texto1(EQ.persona),
+    ultima: { valor: (i) => fecha(EQ.ultima[i]), orden: (i) => EQ.ultima[i], clase: "fecha" },
+    primera: { valor: (i) => fecha(EQ.primera[i]), orden: (i) => EQ.primera[i], clase: "fecha" },
+    ejecuciones: { valor: (i) => formato(EQ.ejecuciones[i]), orden: (i) => EQ.ejecuciones[i], numerica: true },
+  };
+  const COLUMNAS_EQUIPOS = (datos.columnasEquipos || []).map((c) => {
+    // A column this page does not know yet is drawn as the text it holds, if it holds texts.
+    const dibujo = DIBUJO[c.clave] || (Array.isArray(EQ[c.clave]) ? texto1(EQ[c.clave]) : null);
+    return dibujo ? Object.assign({ clave: c.clave, titulo: c.titulo }, dibujo) : null;
+  }).filter((c) => c !== null);
   const tablaEquipos = TablaPaginada({
     tabla: "tabla-equipos",
     paginas: "paginas-equipos",
@@ -340,8 +349,11 @@
 
   // Search: each word must be in some column; a capacity ("8 GB") must be a whole figure of one.
   const CAPACIDAD = /(^|\s)(\d+(?:[.,]\d+)?)\s*(b|kb|mb|gb|tb|pb)(?=\s|$)/gi;
-  const columnasTexto = [EQ.nombre, EQ.fabricante, EQ.modelo, EQ.cpu, EQ.memoria, EQ.disco, EQ.usuario, EQ.persona];
-  let fechasPlanas = null;
+  // The columns shown: texts by their dictionary index, the others as the text drawn (made once,
+  // at the first search that needs them).
+  const columnasTexto = COLUMNAS_EQUIPOS.filter((c) => c.textos).map((c) => c.textos);
+  const otrasColumnas = COLUMNAS_EQUIPOS.filter((c) => !c.textos);
+  let otrosTextos = null;
   function terminos(consulta) {
     const capacidades = [];
     const resto = plano(consulta).replace(CAPACIDAD, (_, antes, cifra, unidad) => {
@@ -361,11 +373,14 @@
   function buscador(consulta) {
     const { palabras, capacidades } = terminos(consulta);
     if (palabras.length === 0 && capacidades.length === 0) return null;
-    if (palabras.length && !fechasPlanas) {
-      fechasPlanas = new Array(N);
-      for (let i = 0; i < N; i++) fechasPlanas[i] = fecha(EQ.ultima[i]);
+    if (palabras.length && !otrosTextos) {
+      otrosTextos = otrasColumnas.map((c) => {
+        const textos = new Array(N);
+        for (let i = 0; i < N; i++) textos[i] = plano(c.valor(i));
+        return textos;
+      });
     }
-    const pruebas = palabras.map((p) => ({ enTexto: memoria1((t) => t.includes(p)), otra: (i) => fechasPlanas[i].includes(p) || String(EQ.ejecuciones[i]).includes(p) }))
+    const pruebas = palabras.map((p) => ({ enTexto: memoria1((t) => t.includes(p)), otra: (i) => otrosTextos.some((c) => c[i].includes(p)) }))
       .concat(capacidades.map((re) => ({ enTexto: memoria1((t) => re.test(t)), otra: () => false })));
     return (i) => pruebas.every((p) => columnasTexto.some((c) => p.enTexto(c[i])) || p.otra(i));
   }

@@ -228,7 +228,7 @@ async function main() {
     const disk = await clickHeader("tabla-equipos", "Disco");
     const disks = (await column("tabla-equipos", disk)).map(bytesOf).filter((b) => b !== null);
     same(disks, [...disks].sort((a, b) => a - b), "disk ascending by size (1 TB after 953 GB)");
-    await clickHeader("tabla-equipos", "Equipo");
+    await clickHeader("tabla-equipos", "Nombre");
 
     // The search box filters over every column and every machine, not only the page shown.
     await rowsPerPage("tabla-equipos", 50);

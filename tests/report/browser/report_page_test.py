@@ -30,8 +30,9 @@ from report_fixture import DAY, HOSTILE, MariadbServer, capacity_bytes, make_rep
 
 GB = 1024 ** 3
 WEEKS = 200000
-MACHINE_COLUMNS = ["Equipo", "Fabricante", "Modelo", "CPU", "Memoria", "Disco",
-                   "Usuario de Windows", "Nombre", "Última ejecución", "Ejecuciones"]
+MACHINE_COLUMNS = ["Nombre", "Fabricante", "Modelo", "CPU", "Memoria", "Disco",
+                   "Usuario de Windows", "Persona", "Última ejecución", "Ejecuciones",
+                   "Primera ejecución"]
 MEMORY_BANDS = [("Hasta 4 GB", 4 * GB), ("Más de 4 hasta 8 GB", 8 * GB),
                 ("Más de 8 hasta 16 GB", 16 * GB), ("Más de 16 hasta 32 GB", 32 * GB),
                 ("Más de 32 hasta 64 GB", 64 * GB), ("Más de 64 GB", None)]
@@ -73,12 +74,12 @@ def expectations(fleet, server, database):
     def row(machine):
         return [machine.name, machine.manufacturer, machine.model, machine.cpu,
                 machine.total_memory, machine.total_disk, machine.username, machine.person,
-                last(machine), str(len(runs_of(machine)))]
+                last(machine), str(len(runs_of(machine))), first(machine)]
 
     def searched(words):
         wanted = plain(words).split()
         found = [m.name for m in machines
-                 if all(w in plain("\x01".join(row(m)[:8] + row(m)[9:])) for w in wanted)]
+                 if all(w in plain("\x01".join(row(m)[:8] + row(m)[9:10])) for w in wanted)]
         return {"words": words, "count": len(found), "names": found if len(found) <= 50 else None}
 
     def day(days_ago):
