@@ -471,9 +471,12 @@ async function main() {
     check((await page.$eval("#menu", (m) => getComputedStyle(m).position)) === "sticky", "the menu stays at the top");
     await page.evaluate(() => document.getElementById("sin-reportar").scrollIntoView());
     check(await page.$eval("#menu", (m) => m.getBoundingClientRect().top === 0 && m.getBoundingClientRect().height > 0), "the menu is on screen far down the page");
+    // A table wider than its box (which would scroll it) or than the window is cut.
+    const cutTables = () => page.$$eval("main table", (tables) => tables.filter((t) => t.offsetParent &&
+      (t.parentElement.scrollWidth > t.parentElement.clientWidth + 0.5 || t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)).map((t) => t.id));
+    same(await cutTables(), [], "tables cut at 1440 pixels");
     await page.setViewport({ width: 1024, height: 800 });
-    const cut = await page.$$eval("main table", (tables) => tables.filter((t) => t.offsetParent && t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5).map((t) => t.id));
-    same(cut, [], "tables cut at 1024 pixels");
+    same(await cutTables(), [], "tables cut at 1024 pixels");
     await page.setViewport({ width: 1440, height: 1000 });
 
     step("Printing: the current");
@@ -502,7 +505,8 @@ async function main() {
     await page.setViewport({ width: 1047, height: 740 }); // A4 landscape less 10 mm margins, at 96 dpi
     await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
     const printCut = await page.evaluate(() => ({
-      tables: [...document.querySelectorAll("main table")].filter((t) => t.offsetParent && t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5).map((t) => t.id),
+      tables: [...document.querySelectorAll("main table")].filter((t) => t.offsetParent &&
+        (t.parentElement.scrollWidth > t.parentElement.clientWidth + 0.5 || t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)).map((t) => t.id),
       controls: [...document.querySelectorAll("#menu, .filtros, .paginas, #exportar-equipos")].filter((e) => e.getBoundingClientRect().height > 0).map((e) => e.id || e.className),
     }));
     same(printCut, { tables: [], controls: [] }, "in print no table is cut and no control shows");
