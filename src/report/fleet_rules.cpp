@@ -250,7 +250,9 @@ std::optional<ChangeKind> classify_change(std::string_view field, std::string_vi
 
 std::string fold_person_name(std::string_view name)
 {
-    const std::string text = decode_utf8(name);
+    // Repaired into a copy only when it needs repair; most names are well-formed.
+    const std::string repaired = is_well_formed_utf8(name) ? std::string() : decode_utf8(name);
+    const std::string_view text = repaired.empty() ? name : std::string_view(repaired);
     std::string folded;
     folded.reserve(text.size());
     bool space_pending = false;
@@ -262,8 +264,8 @@ std::string fold_person_name(std::string_view name)
         folded += letters;
     };
     for (std::size_t pos = 0; pos < text.size();) {
-        const auto [code_point, length] = next_code_point(std::string_view(text).substr(pos));
-        const std::string_view bytes = std::string_view(text).substr(pos, length);
+        const auto [code_point, length] = next_code_point(text.substr(pos));
+        const std::string_view bytes = text.substr(pos, length);
         pos += length;
         if (is_white_space(code_point)) {
             space_pending = true;
