@@ -353,7 +353,19 @@
   // at the first search that needs them).
   const columnasTexto = COLUMNAS_EQUIPOS.filter((c) => c.textos).map((c) => c.textos);
   const otrasColumnas = COLUMNAS_EQUIPOS.filter((c) => !c.textos);
-  let otrosTextos = null;
+  const otrosTextos = otrasColumnas.map(() => new Array(N));
+  let preparados = 0;
+  function preparar(hasta) {
+    for (; preparados < hasta; preparados++) {
+      for (let k = 0; k < otrasColumnas.length; k++) otrosTextos[k][preparados] = plano(otrasColumnas[k].valor(preparados));
+    }
+  }
+  // Made in slices once the page is drawn, so that the first search in a big fleet need not
+  // wait for all of it.
+  function prepararPorPartes() {
+    preparar(Math.min(N, preparados + 5000));
+    if (preparados < N) setTimeout(prepararPorPartes, 0);
+  }
   function terminos(consulta) {
     const capacidades = [];
     const resto = plano(consulta).replace(CAPACIDAD, (_, antes, cifra, unidad) => {
@@ -373,13 +385,7 @@
   function buscador(consulta) {
     const { palabras, capacidades } = terminos(consulta);
     if (palabras.length === 0 && capacidades.length === 0) return null;
-    if (palabras.length && !otrosTextos) {
-      otrosTextos = otrasColumnas.map((c) => {
-        const textos = new Array(N);
-        for (let i = 0; i < N; i++) textos[i] = plano(c.valor(i));
-        return textos;
-      });
-    }
+    if (palabras.length) preparar(N);
     const pruebas = palabras.map((p) => ({ enTexto: memoria1((t) => t.includes(p)), otra: (i) => otrosTextos.some((c) => c[i].includes(p)) }))
       .concat(capacidades.map((re) => ({ enTexto: memoria1((t) => re.test(t)), otra: () => false })));
     return (i) => pruebas.every((p) => columnasTexto.some((c) => p.enTexto(c[i])) || p.otra(i));
@@ -1084,5 +1090,6 @@
   if (estado.equipo !== "") document.getElementById("historial").scrollIntoView();
   window.addEventListener("hashchange", aplicarDireccion);
 
+  setTimeout(prepararPorPartes, 0);
   document.body.classList.add("listo");
 })();
