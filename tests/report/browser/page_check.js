@@ -1,7 +1,7 @@
-// Opens a report page in Debian's chromium, headless, and checks what a person would look at.
-//   node page_check.js PAGE.html EXPECTED.json [SCREENSHOT.png]
-// EXPECTED.json (written by report_page_test.py from the fixture) holds the counts, rows and
-// search cases that the page must show. Prints one line per failed check; exit status 1 if any.
+// Opens a report page in Debian's chromium, headless, and answers through it what an administrator
+// asks of it.   node page_check.js PAGE.html EXPECTED.json [SCREENSHOT.png]
+// EXPECTED.json (written by report_page_test.py from the fleet it stored) holds the counts, rows,
+// filters and stories that the page must show. Prints one line per failed check; exit status 1 if any.
 "use strict";
 
 const fs = require("fs");
@@ -31,22 +31,65 @@ function bytesOf(text) {
   return m ? Number(m[1]) * Math.pow(1024, UNITS[m[2]]) : null;
 }
 
+// A figure as the page writes it: "." between thousands, nothing else.
 function number(text) {
-  return Number(text.replace(/\./g, "").replace(/\s/g, ""));
+  return /^\d{1,3}(\.\d{3})*$/.test(text) ? Number(text.replace(/\./g, "")) : NaN;
+}
+
+const byName = (a, b) => a.localeCompare(b, "es", { sensitivity: "base", numeric: true });
+
+// A CSV of the command line's format read back: BOM, ";" fields, quotes doubled, CR LF lines.
+// strict: every field that holds ";", ",", a tab, a quote, CR or LF must be quoted.
+function readCsv(text, what, strict = true) {
+  check(text.startsWith("\uFEFF"), what + " starts with a byte-order mark");
+  const body = text.replace(/^\uFEFF/, "");
+  check(body.endsWith("\r\n"), what + " ends with CR LF");
+  const rows = [];
+  let row = [];
+  let field = "";
+  let quoted = false;
+  for (let i = 0; i < body.length; i++) {
+    const c = body[i];
+    if (quoted) {
+      if (c === '"' && body[i + 1] === '"') {
+        field += '"';
+        i++;
+      } else if (c === '"') quoted = false;
+      else field += c;
+    } else if (c === '"' && field === "") quoted = true;
+    else if (c === ";") {
+      row.push(field);
+      field = "";
+    } else if (c === "\r" && body[i + 1] === "\n") {
+      row.push(field);
+      rows.push(row);
+      row = [];
+      field = "";
+      i++;
+    } else {
+      if (strict) check(c !== "\n" && c !== "\r" && c !== "," && c !== "\t" && c !== '"', what + ": an unquoted " + JSON.stringify(c) + " in line " + (rows.length + 1));
+      field += c;
+    }
+  }
+  return rows;
 }
 
 async function main() {
+  fs.mkdirSync(expected.downloads, { recursive: true });
   await withChromium(async (browser) => {
     const page = await browser.newPage();
-    await page.setViewport({ width: 1400, height: 1000 });
+    await page.setViewport({ width: 1440, height: 1000 });
     const pageUrl = pathToFileURL(path.resolve(pagePath)).href;
 
-    // Every request the page makes; only the page itself may be loaded.
+    // Every request the page makes; only the page itself may be loaded (its own exports are
+    // Blob URLs made in it, which are downloads).
     const requests = [];
     await page.setRequestInterception(true);
     page.on("request", (request) => {
-      requests.push(request.url());
-      if (request.url() === pageUrl) request.continue();
+      const url = request.url();
+      // data: images are the browser's own (the date inputs' calendar icon), not the page's.
+      if (!url.startsWith("blob:") && !url.startsWith("data:image/")) requests.push(url.replace(/#.*$/, ""));
+      if (url.replace(/#.*$/, "") === pageUrl || url.startsWith("blob:file")) request.continue();
       else request.abort();
     });
     const errors = [];
@@ -61,12 +104,34 @@ async function main() {
         window.__violaciones.push(event.violatedDirective + " " + event.blockedURI);
       });
     });
+    const cdp = await page.createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: expected.downloads, eventsEnabled: true });
+    const downloads = new Map();
+    cdp.on("Browser.downloadWillBegin", (e) => downloads.set(e.guid, { name: e.suggestedFilename }));
+    async function download(selector) {
+      const done = new Promise((resolve) => {
+        const listener = (e) => {
+          if (e.state === "completed" || e.state === "canceled") {
+            cdp.off("Browser.downloadProgress", listener);
+            resolve(e);
+          }
+        };
+        cdp.on("Browser.downloadProgress", listener);
+      });
+      await page.click(selector);
+      const event = await done;
+      check(event.state === "completed", "download by " + selector + " completed");
+      const name = downloads.get(event.guid).name;
+      return { name: name, text: fs.readFileSync(path.join(expected.downloads, name), "utf8") };
+    }
 
-    const started = Date.now();
-    await page.goto(pageUrl, { waitUntil: "load", timeout: 120000 });
-    await page.waitForSelector("body.listo", { timeout: 120000 });
-    const interactiveMs = Date.now() - started;
-
+    async function open(fragment) {
+      const started = Date.now();
+      await page.goto("about:blank");
+      await page.goto(pageUrl + (fragment ? "#" + fragment : ""), { waitUntil: "load", timeout: 120000 });
+      await page.waitForSelector("body.listo", { timeout: 120000 });
+      return Date.now() - started;
+    }
     const text = (selector) => page.$eval(selector, (node) => node.textContent);
     const column = (table, index) =>
       page.$$eval("#" + table + " tbody tr", (rows, i) => rows.map((row) => row.cells[i].textContent), index);
@@ -86,50 +151,64 @@ async function main() {
       await page.click("#buscar", { clickCount: 3 });
       await page.keyboard.press("Backspace");
       if (words) await page.type("#buscar", words);
-      // The count line says how many machines match once the table is filtered.
       await page.waitForFunction(
-        (w) => {
-          const s = document.getElementById("buscar");
-          return s.value === w && document.getElementById("conteo-equipos").dataset.busqueda === w;
-        }, { timeout: 30000 }, words);
+        (w) => document.getElementById("buscar").value === w && document.getElementById("conteo-equipos").dataset.busqueda === w,
+        { timeout: 30000 }, words);
+    }
+    async function machineNames() {
+      await rowsPerPage("tabla-equipos", 1000);
+      return (await rows("tabla-equipos")).map((r) => r[0]);
     }
 
-    // The summary.
-    same(await text("#total-equipos"), String(expected.machines), "machine count in #total-equipos");
+    const interactiveMs = await open("");
+    const t0 = Date.now();
+    const step = (what) => process.env.PAGE_CHECK_TIMES && console.log((Date.now() - t0) + " ms: " + what);
+
+    step("How many PCs");
+    // How many PCs: active, names, estimated physical PCs, each figure written alike.
+    same(number(await text("#total-activos")), expected.active, "active machines in #total-activos");
+    same(number(await text("#total-equipos")), expected.machines, "machine names in #total-equipos");
+    same(number(await text("#total-equipos-estimados")), expected.estimated, "estimated PCs in #total-equipos-estimados");
     same(number(await text("#total-ejecuciones")), expected.runs, "runs in the summary");
-    same(number(await text("#total-personas")), expected.people, "distinct people in the summary");
-    same(number(await text("#total-sin-reportar")), expected.stale.length, "silent machines in the summary");
+    same(number(await text("#total-personas")), expected.people, "people with names folded in #total-personas");
+    check(/mayúsculas, acentos ni espacios/.test(await text("#nota-personas")), "the people count says that names are folded");
+    same(number(await text("#total-sin-reportar")), expected.staleCounted, "silent machines, renamed ones left out");
 
     // The machine table: the first page of rows, the count of all of them, and the next page.
     const firstPage = await rows("tabla-equipos");
     same(firstPage.length, Math.min(100, expected.machines), "rows on the first page of the machine table");
-    check((await text("#conteo-equipos")).includes("de " + expected.machines.toLocaleString("es-ES")),
-      "the machine table says it holds " + expected.machines + " machines: " + (await text("#conteo-equipos")));
+    same(number(await text("#equipos-filtrados")), expected.machines, "every machine counted in #equipos-filtrados");
     same((await headers("tabla-equipos")).map((h) => h.trim()), expected.machineColumns, "machine table columns");
-    if (expected.machines > 100) {
-      await page.click("#paginas-equipos button:last-of-type");
-      const secondPage = await rows("tabla-equipos");
-      same(secondPage.length, Math.min(100, expected.machines - 100), "rows on the second page");
-      check(secondPage[0][0] !== firstPage[0][0], "the second page shows other machines");
-      await page.click("#paginas-equipos button:first-of-type");
-    }
+    await page.click("#paginas-equipos button:last-of-type");
+    const secondPage = await rows("tabla-equipos");
+    same(secondPage.length, Math.min(100, expected.machines - 100), "rows on the second page");
+    check(secondPage[0][0] !== firstPage[0][0], "the second page shows other machines");
+    await page.click("#paginas-equipos button:first-of-type");
 
-    // Every machine, each hostile value shown as the characters it is.
+    // Every machine, each hostile value shown as the characters it is (the CPU whole in its tooltip).
     await rowsPerPage("tabla-equipos", 1000);
-    const allRows = await rows("tabla-equipos");
+    const cpuTitles = await page.$$eval("#tabla-equipos tbody tr", (trs) => trs.map((tr) => tr.cells[3].title || tr.cells[3].textContent));
+    const allRows = (await rows("tabla-equipos")).map((r, i) => [...r.slice(0, 3), cpuTitles[i], ...r.slice(4)]);
     same(allRows.length, expected.machines, "rows with 1000 per page");
-    const names = allRows.map((r) => r[0]);
+    same(allRows.map((r) => r[0]), allRows.map((r) => r[0]).sort(byName), "machines sorted by name at first");
     for (const value of expected.hostile) {
       const row = allRows.find((r) => r[0] === value);
       if (check(row, "a machine named " + JSON.stringify(value) + " is shown as that text")) {
-        same(row.slice(0, 8), [value, value, value, value, value, value, value, value],
-          "every column of the machine " + JSON.stringify(value));
+        same(row.slice(0, 8), [value, value, value, value, value, value, value, value], "every column of the machine " + JSON.stringify(value));
       }
     }
-    same(names.filter((n) => expected.caseMachine.includes(n)).length, 1, "one row for a name seen in two letter cases");
+    same(allRows.filter((r) => expected.caseMachine.includes(r[0])).length, 1, "one row for a name seen in two letter cases");
     for (const machine of expected.machineRows) {
       const row = allRows.find((r) => r[0] === machine[0]);
       if (check(row, "machine " + machine[0] + " is in the table")) same(row, machine, "row of " + machine[0]);
+    }
+    const longCpu = await page.$$eval("#tabla-equipos tbody tr", (trs, name) => {
+      const tr = trs.find((t) => t.cells[0].textContent === name);
+      return tr ? [tr.cells[3].textContent, tr.cells[3].title] : null;
+    }, expected.truth.longCpu.machine);
+    if (check(longCpu, "the machine with a long CPU name is shown")) {
+      check(longCpu[0].length < expected.truth.longCpu.cpu.length && longCpu[0].endsWith("…"), "a long CPU name is shortened on screen: " + longCpu[0]);
+      same(longCpu[1], expected.truth.longCpu.cpu, "the whole CPU name in its tooltip");
     }
 
     // Sorting by memory orders by size: 512 MB, 4 GB, 8 GB, 16 GB, 64 GB, then what is not a figure.
@@ -138,64 +217,227 @@ async function main() {
     let sizes = shown.map(bytesOf);
     const figures = sizes.filter((b) => b !== null);
     same(figures, [...figures].sort((a, b) => a - b), "memory ascending by size");
-    check(shown.lastIndexOf("8 GB") < shown.indexOf("64 GB") && shown.indexOf("64 GB") >= 0,
-      "64 GB after 8 GB when sorted by memory");
-    check(sizes.indexOf(null) === -1 || sizes.slice(sizes.indexOf(null)).every((b) => b === null),
-      "memory that is not a figure comes after every figure");
+    check(shown.lastIndexOf("8 GB") < shown.indexOf("64 GB") && shown.indexOf("64 GB") >= 0, "64 GB after 8 GB when sorted by memory");
+    check(sizes.indexOf(null) === -1 || sizes.slice(sizes.indexOf(null)).every((b) => b === null), "memory that is not a figure comes after every figure");
+    same(await page.evaluate(() => location.hash), "#orden=memoria", "the sort in the address");
     await clickHeader("tabla-equipos", "Memoria");
     shown = await column("tabla-equipos", memory);
     sizes = shown.map(bytesOf);
     same(sizes.filter((b) => b !== null), [...figures].sort((a, b) => b - a), "memory descending by size");
-    check(shown.indexOf("64 GB") < shown.indexOf("8 GB"), "64 GB before 8 GB when sorted down");
+    same(await page.evaluate(() => location.hash), "#orden=-memoria", "a descending sort in the address");
     const disk = await clickHeader("tabla-equipos", "Disco");
     const disks = (await column("tabla-equipos", disk)).map(bytesOf).filter((b) => b !== null);
     same(disks, [...disks].sort((a, b) => a - b), "disk ascending by size (1 TB after 953 GB)");
-    await clickHeader("tabla-equipos", "Equipo");
+    await clickHeader("tabla-equipos", "Nombre");
 
     // The search box filters over every column and every machine, not only the page shown.
     await rowsPerPage("tabla-equipos", 50);
     for (const c of expected.searches) {
       await search(c.words);
       const found = await rows("tabla-equipos");
-      const count = await text("#conteo-equipos");
-      check(c.count === 0 ? count.startsWith("Ninguna") : count.includes("de " + c.count.toLocaleString("es-ES")),
-        "search " + JSON.stringify(c.words) + " counts " + c.count + ": " + count);
+      same(number(await text("#equipos-filtrados")), c.count, "machines found by " + JSON.stringify(c.words));
       same(found.length, Math.min(50, c.count), "rows shown for search " + JSON.stringify(c.words));
       if (c.names) same(found.map((r) => r[0]).sort(), [...c.names].sort(), "machines found by " + JSON.stringify(c.words));
     }
+    // A capacity is a whole figure: "8 GB" is not in "128 GB".
+    await search(expected.capacitySearch.words);
+    same(await machineNames(), [...expected.capacitySearch.names].sort(byName), "machines found by " + expected.capacitySearch.words);
     await search("");
-    check((await text("#conteo-equipos")).includes("de " + expected.machines.toLocaleString("es-ES")) &&
-      !(await text("#conteo-equipos")).includes("filtradas"), "an empty search shows every machine again");
+    same(number(await text("#equipos-filtrados")), expected.machines, "an empty search shows every machine again");
 
-    // Changes: one row each, the drops of memory or disk marked.
-    await rowsPerPage("tabla-cambios", 1000);
-    const changes = await rows("tabla-cambios");
-    same(changes.length, expected.changes.length, "rows of the changes table");
-    const when = changes.map((r) => r[6]);
-    same(when, [...when].sort().reverse(), "changes newest first");
-    for (const change of expected.changes) {
-      const row = changes.find((r) => r[0] === change.machine && r[1] === change.field && r[2] === change.before && r[3] === change.after);
-      check(row, "the change " + JSON.stringify(change) + " is in the table");
+    step("Which PCs have less");
+    // Which PCs have less than 8 GB, went silent, are new...: each filter from the address.
+    for (const f of expected.filters) {
+      await open(f.fragment);
+      same(number(await text("#equipos-filtrados")), f.names.length, "count of #" + f.fragment);
+      same(await machineNames(), [...f.names].sort(byName), "machines of #" + f.fragment);
+      same(await text("#nota-direccion"), "", "no note for #" + f.fragment);
+      const fabricante = new URLSearchParams(f.fragment).get("fabricante");
+      if (fabricante) same(await page.$eval("#fabricante", (s) => s.value), fabricante, "the manufacturer list shows #" + f.fragment);
     }
-    const marked = await page.$$eval("#tabla-cambios tbody tr", (trs) => trs.map((tr) => {
-      const style = getComputedStyle(tr.cells[0]);
-      return [tr.cells[0].textContent, tr.cells[1].textContent, style.color, style.backgroundColor];
-    }));
-    const plain = marked.find((m) => !expected.drops.some((d) => d[0] === m[0] && d[1] === m[1]));
-    const drops = marked.filter((m) => plain && (m[2] !== plain[2] || m[3] !== plain[3])).map((m) => [m[0], m[1]]);
-    same(drops.sort(), [...expected.drops].sort(), "the changes that stand out are the drops of memory or disk");
 
-    // Silent machines, oldest first.
+    step("The address round trip");
+    // The address round trip: a view set by hand is the view that its address opens.
+    await open("");
+    await page.type("#memoria-menor", "17");
+    await page.select("#fabricante", "HP");
+    await page.$eval("#ultima-desde", (input, day) => {
+      input.value = day;
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    }, expected.today);
+    await clickHeader("tabla-equipos", "Memoria");
+    await clickHeader("tabla-equipos", "Memoria");
+    await page.select("#cambios-tipo", "todos");
+    await page.waitForFunction(() => /ultima-desde/.test(location.hash));
+    const hash = await page.evaluate(() => location.hash);
+    const before = { names: await machineNames(), count: await text("#equipos-filtrados"), changes: (await rows("tabla-cambios")).length };
+    for (const key of ["memoria-menor=17", "fabricante=HP", "ultima-desde=" + expected.today, "orden=-memoria", "cambios-tipo=todos"]) {
+      check(hash.includes(key), "the address " + hash + " holds " + key);
+    }
+    await open(hash.slice(1));
+    same({ names: await machineNames(), count: await text("#equipos-filtrados"), changes: (await rows("tabla-cambios")).length },
+      before, "the view opened from its address");
+    same(await page.$eval("#memoria-menor", (i) => i.value), "17", "the memory filter from the address");
+    same(await page.$eval("#tabla-equipos thead th[aria-sort]", (th) => [th.textContent, th.getAttribute("aria-sort")]),
+      ["Memoria", "descending"], "the sort from the address");
+
+    // A hostile address: unknown keys and bad values ignored with a note, markup shown as text.
+    const hostile = "buscar=" + encodeURIComponent("<img src=x onerror=window.__inyectado=9>") +
+      "&" + encodeURIComponent("<script>window.__inyectado=8</script>") + "=1&memoria-menor=ocho&orden=" +
+      encodeURIComponent("\"><svg onload=window.__inyectado=7>") + "&equipo=" + encodeURIComponent("<b>nadie</b>") +
+      "&cambios-desde=2026-02-30&primera-desde=" + expected.today;
+    await open(hostile);
+    const note = await text("#nota-direccion");
+    check(await page.$eval("#nota-direccion", (n) => !n.hidden && n.getBoundingClientRect().height > 0), "the note about the address is visible");
+    for (const part of ["<script>window.__inyectado=8</script>", "memoria-menor", "orden", "<b>nadie</b>", "cambios-desde"]) {
+      check(note.includes(part), "the note names " + part + ": " + note);
+    }
+    same(await page.$eval("#buscar", (i) => i.value), "<img src=x onerror=window.__inyectado=9>", "a search from the address as text");
+    same(await page.$eval("#primera-desde", (i) => i.value), expected.today, "a good key beside bad ones still applies");
+    same(await page.evaluate(() => document.querySelectorAll("#nota-direccion *").length), 0, "the note holds no markup");
+
+    step("Changes: the default");
+    // Changes: the default view shows the losses (memory down, disk replaced), not a stick removed.
+    await open("");
+    await rowsPerPage("tabla-cambios", 1000);
+    const kindsOf = () => page.$$eval("#tabla-cambios tbody tr:not(.sin-filas)", (trs) =>
+      trs.map((tr) => [tr.cells[0].textContent, tr.dataset.tipo, tr.dataset.vigente, ...[...tr.cells].slice(1).map((td) => td.textContent)]));
+    const losses = await kindsOf();
+    check(losses.length > 0 && losses.every((r) => r[1] === "memoria-baja" || r[1] === "disco-cambiado"), "the default view holds only losses: " + JSON.stringify(losses.map((r) => r[1])));
+    for (const [machine, kind, holds] of expected.truth.kinds) {
+      const inDefault = losses.some((r) => r[0] === machine && r[1] === kind);
+      same(inDefault, kind === "memoria-baja" || kind === "disco-cambiado", machine + " " + kind + " in the default view");
+    }
+    await page.select("#cambios-tipo", "todos");
+    const all = await kindsOf();
+    same(all.length, expected.changes.length, "rows of every change");
+    const when = all.map((r) => r[11]);
+    same(when, [...when].sort().reverse(), "changes newest first");
+    for (const c of expected.changes) {
+      check(all.some((r) => r[0] === c.machine && r[4] === c.before && r[5] === c.after && r[11] === c.when), "the change " + JSON.stringify(c) + " is in the table");
+    }
+    for (const [machine, kind, holds] of expected.truth.kinds) {
+      const row = all.find((r) => r[0] === machine && r[1] === kind);
+      if (check(row, machine + " has a change of kind " + kind)) same(row[2], holds, "whether " + machine + "'s " + kind + " still holds");
+    }
+    const stick = all.find((r) => r[0] === "PC-USB-01" && r[1] === "disco-anadido");
+    if (stick) same([stick[7], stick[8]], ["238 GB", "238 GB, 29 GB"], "the disk lists before and after a stick");
+    const removal = all.find((r) => r[0] === "PC-MEM-01" && r[1] === "memoria-baja");
+    if (removal) same([removal[7], removal[8]], ["8 GB, 8 GB", "8 GB"], "the module lists before and after a removal");
+    const reds = await page.$$eval("#tabla-cambios tbody tr", (trs) => trs.map((tr) => [tr.dataset.tipo, getComputedStyle(tr.cells[0]).backgroundColor]));
+    const plainColour = reds.find((r) => r[0] === "cpu" || r[0] === "usuario");
+    if (check(plainColour, "a change that is not a loss")) {
+      same([...new Set(reds.filter((r) => r[1] !== plainColour[1]).map((r) => r[0]))].sort(), ["disco-cambiado", "memoria-baja"], "the changes that stand out are the losses");
+    }
+    await open("cambios-tipo=todos&cambios-desde=" + expected.changesFrom);
+    await rowsPerPage("tabla-cambios", 1000);
+    const recent = await kindsOf();
+    same(recent.length, expected.changesFromCount, "changes from " + expected.changesFrom);
+    check(recent.every((r) => r[11] >= expected.changesFrom), "changes from a date are from that date");
+    const changesExport = await download("#exportar-cambios");
+    const changesCsv = readCsv(changesExport.text, "the changes' CSV");
+    same(changesCsv.length - 1, recent.length, "the changes' CSV holds the rows shown");
+    same(changesCsv.slice(1).map((r) => r[0]), recent.map((r) => r[0].replace(/^([=+\-@\t\r])/, "'$1")), "the changes' CSV in the order shown");
+    const commandChanges = fs.readFileSync(expected.commandLineChangesCsv, "utf8");
+    same(changesExport.text.split("\r\n")[0], commandChanges.split("\r\n")[0], "the changes' CSV heading is the command line's");
+    const changeLines = new Set(commandChanges.replace(/^\uFEFF/, "").split("\r\n"));
+    same(changesExport.text.replace(/^\uFEFF/, "").split("\r\n").slice(1, -1).filter((l) => !changeLines.has(l)), [],
+      "exported changes that the command line writes otherwise");
+
+    // Silent machines, oldest first, the ones that became another name marked.
+    await open("");
+    await rowsPerPage("tabla-sin-reportar", 1000);
     same((await rows("tabla-sin-reportar")).map((r) => r[0]), expected.stale, "silent machines, oldest first");
+    same(await page.$$eval("#tabla-sin-reportar tbody tr.renombrado", (trs) => trs.map((tr) => tr.cells[0].textContent).sort()),
+      expected.renamedOld.filter((n) => expected.stale.includes(n)), "silent names marked as renamed");
 
+    // Renames and duplicates with their evidence.
+    same((await rows("tabla-renombres")).map((r) => [r[0], r[1], number(r[4])]).sort(), [...expected.truth.renames].sort(), "the renames table");
+    for (const r of await rows("tabla-renombres")) check(r[5].includes("HP") || r[5].includes("LENOVO"), "a rename shows what matched: " + r[5]);
+    same((await rows("tabla-duplicados")).map((r) => [r[0], r[2]].sort()), expected.truth.duplicates, "the duplicates table");
+    check(/número de serie/.test(await text("#renombres")), "the renames section states its limits");
+
+    // Models with their grouped manufacturer, machines and active machines.
+    await rowsPerPage("tabla-modelos", 1000);
+    same((await rows("tabla-modelos")).map((r) => [r[0], r[1], number(r[2]), number(r[3])]).sort((a, b) => (a[0] + a[1] < b[0] + b[1] ? -1 : 1)),
+      expected.models.map((m) => [m[0] === "" ? "" : m[0], m[1], m[2], m[3]]).sort((a, b) => (a[0] + a[1] < b[0] + b[1] ? -1 : 1)), "the models table");
+
+    step("Who uses PC X");
+    // Who uses PC X and who had it before: its history, from its address and from its name.
+    const history = expected.truth.handover.machine;
+    await open("equipo=" + encodeURIComponent(history));
+    check(await page.$eval("#historial", (s) => !s.hidden), "the history is open from the address");
+    same(await rows("tabla-historial-usos"), expected.uses, "the Windows users and people of " + history);
+    check((await rows("tabla-historial-cambios")).some((r) => r[0] === "Usuario de Windows" && r[1] === "CONTOSO\\aruiz" && r[2] === "CONTOSO\\pgil"),
+      "the hand-over in the history's changes");
+    await page.click("#cerrar-historial");
+    same(await page.evaluate(() => location.hash), "", "closing the history clears the address");
+    const [oldName, newName] = expected.truth.renames[0];
+    const clicked = await page.$$eval("#tabla-renombres tbody button.equipo", (buttons, name) => {
+      const button = buttons.find((b) => b.textContent === name);
+      if (button) button.click();
+      return Boolean(button);
+    }, newName);
+    if (check(clicked, "the renames table holds " + newName)) {
+      same(await text("#historial-titulo"), "Historial de " + newName, "a name in the renames table opens its history");
+      check(await page.$$eval("#historial-nombres button.equipo", (b, n) => b.some((x) => x.textContent === n), oldName), "the history names the previous name");
+      check((await page.evaluate(() => location.hash)).includes("equipo=" + encodeURIComponent(newName)), "the open machine in the address");
+    }
+    for (const table of ["tabla-equipos", "tabla-cambios", "tabla-sin-reportar", "tabla-duplicados"]) {
+      const name = await page.$$eval("#" + table + " tbody button.equipo", (buttons) => {
+        if (buttons.length === 0) return null;
+        buttons[0].click();
+        return buttons[0].textContent;
+      });
+      if (check(name !== null, "a machine name in " + table)) same(await text("#historial-titulo"), "Historial de " + name, "a name in " + table + " opens its history");
+    }
+
+    step("the machine table export");
+    // The machine table's export: what the table shows (filters, search, sort, all pages), in the
+    // command line's format: its lines are the command line's lines of the same machines.
+    await open("memoria-menor=17&orden=-memoria");
+    const shownRows = await machineNames();
+    const exported = await download("#exportar-equipos");
+    const machinesCsv = readCsv(exported.text, "the machines' CSV");
+    const commandLine = fs.readFileSync(expected.commandLineCsv, "utf8");
+    // The command line's own quoting is report_test's to check.
+    const commandRows = readCsv(commandLine, "the command line's CSV", false);
+    same(machinesCsv[0], commandRows[0], "the machines' CSV heading is the command line's");
+    const unprefixed = (v) => v.replace(/^'([=+\-@\t\r])/, "$1");
+    same(machinesCsv.slice(1).map((r) => unprefixed(r[0])), shownRows, "the machines' CSV holds the rows shown, in their order");
+    const commandLines = new Set(commandLine.replace(/^\uFEFF/, "").split("\r\n"));
+    const exportLines = exported.text.replace(/^\uFEFF/, "").split("\r\n").slice(1, -1);
+    same(exportLines.filter((l) => !commandLines.has(l)), [], "exported lines that the command line writes otherwise");
+    const heading = machinesCsv[0];
+    const memoryGb = heading.indexOf("Memoria total (GB)");
+    if (check(memoryGb >= 0 && heading.includes("Disco total (GB)"), "the CSV has the GB columns")) {
+      for (const r of machinesCsv.slice(1)) check(/^\d+$/.test(r[memoryGb]), "memory in GB is a whole number: " + r[memoryGb]);
+    }
+    const cpuColumn = heading.indexOf("CPU");
+    const longRow = commandRows.find((r) => r[0] === expected.truth.longCpu.machine);
+    if (check(longRow, "the long CPU machine in the command line's CSV")) same(longRow[cpuColumn], expected.truth.longCpu.cpu, "the CSV holds the whole CPU name");
+    // Every machine exported: each hostile value quoted where it must be, formulas prefixed.
+    await open("");
+    const everything = readCsv((await download("#exportar-equipos")).text, "the CSV of every machine");
+    same(everything.length - 1, expected.machines, "rows of the CSV of every machine");
+    for (const value of expected.hostile) {
+      const row = everything.find((r) => unprefixed(r[0]) === value);
+      if (check(row, "the hostile machine " + JSON.stringify(value) + " in the CSV")) {
+        same(row[0], /^[=+\-@\t\r]/.test(value) ? "'" + value : value, "the CSV's name of " + JSON.stringify(value));
+      }
+    }
+    await open("buscar=" + encodeURIComponent("=1+1"));
+    const formula = readCsv((await download("#exportar-equipos")).text, "a formula's CSV");
+    same(formula.slice(1).map((r) => r[0]), ["'=1+1"], "a formula value is prefixed in the export");
+
+    step("Charts: each");
     // Charts: each draws its numbers as text.
+    await open("");
     const charts = await page.$$eval("#graficos figure", (figures) => figures.map((f) => ({
       id: f.id,
-      title: f.querySelector("figcaption").textContent,
       svg: f.querySelectorAll("svg").length,
       labels: [...f.querySelectorAll("svg text.etiqueta")].map((t) => t.firstChild.textContent),
       numbers: [...f.querySelectorAll("svg text.cifra")].map((t) => t.textContent),
-      weeks: [...f.querySelectorAll("table tbody tr")].map((tr) => tr.cells[1].textContent),
     })));
     same(charts.map((c) => c.id), ["grafico-fabricantes", "grafico-modelos", "grafico-memoria", "grafico-disco", "grafico-semanas"], "the five charts");
     for (const c of charts) check(c.svg === 1, "chart " + c.id + " is drawn as SVG");
@@ -214,7 +456,63 @@ async function main() {
       if (check(i >= 0, "manufacturer " + maker + " in the chart")) same(number(makers.numbers[i]), count, "machines of " + maker);
     }
     same(byId["grafico-modelos"].labels.length, 11, "ten models and the rest");
-    same(byId["grafico-semanas"].weeks.reduce((s, n) => s + number(n), 0), expected.runs, "runs per week add up to the runs");
+    await page.click("#grafico-semanas summary");
+    const weeks = await page.$$eval("#grafico-semanas table tbody tr", (trs) => trs.map((tr) => tr.cells[1].textContent));
+    same(weeks.reduce((s, n) => s + number(n), 0), expected.runs, "runs per week add up to the runs");
+
+    step("Reading: one or two");
+    // Reading: one or two lines per ordinary row at 1440 pixels, nothing cut at 1024.
+    const lines = await page.$$eval("#tabla-equipos tbody tr", (trs) => trs.filter((tr) => /^PC-(?!INYECCION)/.test(tr.cells[0].textContent)).map((tr) => {
+      const style = getComputedStyle(tr.cells[1]);
+      const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+      return [tr.cells[0].textContent, Math.round((tr.getBoundingClientRect().height - padding - 1) / parseFloat(style.lineHeight))];
+    }));
+    same(lines.filter((l) => l[1] > 2), [], "machine rows of more than two lines at 1440 pixels");
+    check((await page.$eval("#menu", (m) => getComputedStyle(m).position)) === "sticky", "the menu stays at the top");
+    await page.evaluate(() => document.getElementById("sin-reportar").scrollIntoView());
+    check(await page.$eval("#menu", (m) => m.getBoundingClientRect().top === 0 && m.getBoundingClientRect().height > 0), "the menu is on screen far down the page");
+    // A table wider than its box (which would scroll it) or than the window is cut.
+    const cutTables = () => page.$$eval("main table", (tables) => tables.filter((t) => t.offsetParent &&
+      (t.parentElement.scrollWidth > t.parentElement.clientWidth + 0.5 || t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)).map((t) => t.id));
+    same(await cutTables(), [], "tables cut at 1440 pixels");
+    await page.setViewport({ width: 1024, height: 800 });
+    same(await cutTables(), [], "tables cut at 1024 pixels");
+    await page.setViewport({ width: 1440, height: 1000 });
+
+    step("Printing: the current");
+    // Printing: the current view's rows, every page of them, every column, landscape, no controls.
+    async function printed(fragment) {
+      await open(fragment);
+      await page.evaluate(() => {
+        // Added after the page's own listener, so it counts what that one drew.
+        window.addEventListener("beforeprint", () => {
+          window.__impreso = document.querySelectorAll("#tabla-equipos tbody tr:not(.sin-filas)").length;
+        }, { once: true });
+      });
+      const pdf = Buffer.from(await page.pdf({ preferCSSPageSize: true, printBackground: true })).toString("latin1");
+      const pages = (pdf.match(/\/Type\s*\/Page(?![a-zA-Z])/g) || []).length;
+      const size = /\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/.exec(pdf);
+      return { pages: pages, landscape: size ? Number(size[1]) > Number(size[2]) : null, rows: await page.evaluate(() => window.__impreso) };
+    }
+    const whole = await printed("");
+    const few = await printed(expected.filters[0].fragment);
+    same(whole.landscape, true, "printed landscape");
+    same(whole.rows, expected.machines, "every machine row drawn for printing");
+    same(few.rows, expected.filters[0].names.length, "the filtered rows drawn for printing");
+    check(whole.pages > few.pages && whole.pages >= Math.ceil(expected.machines / 60), "pages printed: " + whole.pages + " for every machine, " + few.pages + " filtered");
+    same(await page.evaluate(() => document.querySelectorAll("#tabla-equipos tbody tr").length), Math.min(100, expected.filters[0].names.length), "back to one page after printing");
+    await page.emulateMediaType("print");
+    await page.setViewport({ width: 1047, height: 740 }); // A4 landscape less 10 mm margins, at 96 dpi
+    await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
+    const printCut = await page.evaluate(() => ({
+      tables: [...document.querySelectorAll("main table")].filter((t) => t.offsetParent &&
+        (t.parentElement.scrollWidth > t.parentElement.clientWidth + 0.5 || t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)).map((t) => t.id),
+      controls: [...document.querySelectorAll("#menu, .filtros, .paginas, #exportar-equipos")].filter((e) => e.getBoundingClientRect().height > 0).map((e) => e.id || e.className),
+    }));
+    same(printCut, { tables: [], controls: [] }, "in print no table is cut and no control shows");
+    await page.evaluate(() => window.dispatchEvent(new Event("afterprint")));
+    await page.emulateMediaType(null);
+    await page.setViewport({ width: 1440, height: 1000 });
 
     // Nothing injected ran, nothing was refused, nothing was loaded but the page.
     same(await page.evaluate(() => window.__inyectado), undefined, "no injected script or handler ran");
@@ -223,15 +521,30 @@ async function main() {
       [...e.attributes].filter((a) => /^on/i.test(a.name) || /^(src|href)$/i.test(a.name)).map((a) => e.tagName + " " + a.name))),
     [], "no element with a handler, src or href");
     same(await page.evaluate(() => document.querySelectorAll("script").length), 2, "only the page's two script blocks");
-    same(requests, [pageUrl], "requests made by the page");
+    same([...new Set(requests)], [pageUrl], "requests made by the page");
     same(errors, [], "errors and warnings on the console");
 
     if (screenshotPath) {
-      await page.reload({ waitUntil: "load" });
-      await page.waitForSelector("body.listo");
+      await open("memoria-menor=17&orden=-memoria");
+      await page.evaluate(() => window.scrollTo(0, 0));
       await page.screenshot({ path: screenshotPath, fullPage: false });
     }
     console.log("page interactive after " + interactiveMs + " ms");
+
+    step("A page whose runs span");
+    // A page whose runs span 200,000 weeks draws every chart and its ready mark.
+    const weeksPage = await browser.newPage();
+    const weeksErrors = [];
+    weeksPage.on("pageerror", (error) => weeksErrors.push(error.message));
+    await weeksPage.goto(pathToFileURL(expected.weeksPage).href, { waitUntil: "load", timeout: 120000 });
+    const ready = await weeksPage.waitForSelector("body.listo", { timeout: 120000 }).then(() => true, () => false);
+    check(ready, "the page of " + expected.weeks + " weeks is ready");
+    same(weeksErrors, [], "script errors on the page of many weeks");
+    same(await weeksPage.$$eval("#graficos figure svg", (s) => s.length), 5, "charts drawn with " + expected.weeks + " weeks");
+    const weekTitles = await weeksPage.$$eval("#grafico-semanas svg rect title", (t) => t.length);
+    check(weekTitles > 0 && weekTitles <= 1500, "the weeks drawn in " + weekTitles + " columns");
+    await weeksPage.click("#grafico-semanas summary");
+    same(await weeksPage.evaluate(() => document.querySelectorAll("#grafico-semanas table tbody tr").length), expected.weeks, "every week in the weeks' table");
   });
 }
 
@@ -240,6 +553,7 @@ main().then(() => {
   console.log(failures.length ? failures.length + " checks failed" : "all checks passed");
   process.exit(failures.length ? 1 : 0);
 }, (error) => {
+  for (const f of failures) console.log("FAILED: " + f);
   console.log("FAILED: " + (error && error.stack ? error.stack : error));
   process.exit(1);
 });

@@ -1,14 +1,21 @@
-"""The report page in a real browser: loads the fleet of report_fixture into a database of the test
-server, runs inventario-informe on it, and has page_check.js look at the page in Debian's chromium.
+"""The report page in a real browser: loads the fleet of admin_fleet (report_fixture's hostile fleet
+and the administrator's stories) into a database of the test server, runs inventario-informe on
+it, and has page_check.js answer the administrator's questions on the page in Debian's chromium;
+then a fleet whose runs span 200,000 weeks.
 
     report_page_test.py --program PATH [--node PATH] [--work DIR] [--screenshot PNG]
+
+--screenshot (or INVENTARIO_REPORT_SCREENSHOT, for a run through ctest) also saves the view of the
+README's picture.
 
 The server is the one that the test run started (INVENTARIO_TEST_SERVER names its server.env).
 """
 
 import argparse
+import datetime
 import json
 import os
+import shutil
 import subprocess
 import sys
 import unicodedata
@@ -16,15 +23,16 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent))
+sys.path.insert(0, str(HERE))
 
-from report_fixture import (HOSTILE, Fleet, MariadbServer, capacity_bytes,  # noqa: E402
-                            make_report_database)
+from admin_fleet import TRUTH, fleet as admin_fleet, insert_statements, weeks_statements  # noqa: E402
+from report_fixture import DAY, HOSTILE, MariadbServer, capacity_bytes, make_report_database  # noqa: E402
 
 GB = 1024 ** 3
-MACHINE_COLUMNS = ["Equipo", "Fabricante", "Modelo", "CPU", "Memoria", "Disco",
-                   "Usuario de Windows", "Nombre", "Última ejecución", "Ejecuciones"]
-FIELD_LABELS = {"total_memory": "Memoria", "total_disk": "Disco", "cpu_name": "CPU",
-                "computersystem_model": "Modelo"}
+WEEKS = 200000
+MACHINE_COLUMNS = ["Nombre", "Fabricante", "Modelo", "CPU", "Memoria", "Disco",
+                   "Usuario de Windows", "Persona", "Última ejecución", "Ejecuciones",
+                   "Primera ejecución"]
 MEMORY_BANDS = [("Hasta 4 GB", 4 * GB), ("Más de 4 hasta 8 GB", 8 * GB),
                 ("Más de 8 hasta 16 GB", 16 * GB), ("Más de 16 hasta 32 GB", 32 * GB),
                 ("Más de 32 hasta 64 GB", 64 * GB), ("Más de 64 GB", None)]
@@ -36,57 +44,162 @@ def plain(text):
     return "".join(c for c in decomposed if not "\u0300" <= c <= "\u036f").lower()
 
 
+def run_dates(server, database, fleet):
+    """The stored created_at of each run, by the run's position in fleet.runs."""
+    ordered = sorted(range(len(fleet.runs)), key=lambda i: -fleet.runs[i].age)
+    stored = [line for line in server.sql(
+        "SELECT DATE_FORMAT(created_at, '%Y-%m-%d %H:%i:%s') FROM `{}`.devices ORDER BY id".format(database))]
+    dates = [None] * len(fleet.runs)
+    for position, (date,) in zip(ordered, stored):
+        dates[position] = date
+    return dates
+
+
 def expectations(fleet, server, database):
     machines = fleet.machines()
-    # Names in hex: some hold tabs and line breaks that the client's text output would split.
-    last_runs = {bytes.fromhex(name).decode("utf-8").casefold(): date for name, date in server.sql(
-        "SELECT HEX(MAX(computersystem_name)), DATE_FORMAT(MAX(created_at), '%Y-%m-%d %H:%i:%s') "
-        "FROM `{}`.devices GROUP BY computersystem_name".format(database))}
+    dates = run_dates(server, database, fleet)
+    date_of = {id(run): date for run, date in zip(fleet.runs, dates)}
+    (now,), = server.sql("SELECT DATE_FORMAT(NOW(), '%Y-%m-%d %H:%i:%s')")
+    today = datetime.date.fromisoformat(now[:10])
+
+    def runs_of(machine):
+        return fleet.runs_of(machine.name)
+
+    def first(machine):
+        return date_of[id(runs_of(machine)[0])]
+
+    def last(machine):
+        return date_of[id(runs_of(machine)[-1])]
 
     def row(machine):
         return [machine.name, machine.manufacturer, machine.model, machine.cpu,
                 machine.total_memory, machine.total_disk, machine.username, machine.person,
-                last_runs[machine.name.casefold()], str(len(fleet.runs_of(machine.name)))]
+                last(machine), str(len(runs_of(machine))), first(machine)]
 
     def searched(words):
         wanted = plain(words).split()
         found = [m.name for m in machines
-                 if all(w in plain("\x01".join(row(m)[:8] + row(m)[9:])) for w in wanted)]
+                 if all(w in plain("\x01".join(row(m)[:8] + row(m)[9:10])) for w in wanted)]
         return {"words": words, "count": len(found), "names": found if len(found) <= 50 else None}
 
-    bands = [0] * len(MEMORY_BANDS)
+    def day(days_ago):
+        return (today - datetime.timedelta(days=days_ago)).isoformat()
+
+    def size(text):
+        return capacity_bytes(text)
+
+    spellings = {name: group[0] for group in TRUTH["groups"] for name in group}
+
+    def group(manufacturer):
+        return spellings.get(manufacturer, manufacturer.strip())
+    filters = []
+
+    def case(fragment, keep):
+        names = sorted((m.name for m in machines if keep(m)), key=str.casefold)
+        filters.append({"fragment": fragment, "names": names})
+
+    case("memoria-menor=8", lambda m: size(m.total_memory) is not None and size(m.total_memory) < 8 * GB)
+    case("memoria-desde=64", lambda m: size(m.total_memory) is not None and size(m.total_memory) >= 64 * GB)
+    case("disco-menor=200&disco-desde=100", lambda m: size(m.total_disk) is not None and 100 * GB <= size(m.total_disk) < 200 * GB)
+    case("ultima-antes=" + day(89), lambda m: last(m) < day(89))
+    case("ultima-desde=" + day(5), lambda m: last(m) >= day(5))
+    case("primera-desde=" + day(TRUTH["newSince"]["days"]), lambda m: first(m) >= day(TRUTH["newSince"]["days"]))
+    case("fabricante=HP", lambda m: group(m.manufacturer) == "HP")
+    case("fabricante=Hewlett-Packard", lambda m: m.manufacturer == "Hewlett-Packard")
+    case("modelo=OptiPlex+7090", lambda m: m.model == "OptiPlex 7090")
+    case("usuario=pgil", lambda m: "pgil" in m.username.lower())
+    case("memoria-menor=17&fabricante=HP&ultima-desde=" + day(30),
+         lambda m: size(m.total_memory) is not None and size(m.total_memory) < 17 * GB and
+         group(m.manufacturer) == "HP" and last(m) >= day(30))
+
+    # Every change between consecutive runs, with its dates.
+    changes = []
+    for machine in machines:
+        runs = runs_of(machine)
+        for before, after in zip(runs, runs[1:]):
+            for field, attribute in (("total_memory", "total_memory"), ("total_disk", "total_disk"),
+                                     ("cpu_name", "cpu"), ("computersystem_model", "model"),
+                                     ("computersystem_username", "username")):
+                old, new = getattr(before, attribute), getattr(after, attribute)
+                if old != new:
+                    changes.append({"machine": machine.name, "field": field, "before": old, "after": new,
+                                    "when": date_of[id(after)]})
+
+    renamed_old = {old for old, _, _ in TRUTH["renames"]}
+    stale = fleet.stale(90)
+    people = {r.person for r in fleet.runs if r.person}
+    memory_bands = [0] * len(MEMORY_BANDS)
     not_figures = 0
     for m in machines:
-        size = capacity_bytes(m.total_memory)
-        if size is None:
+        bytes_ = size(m.total_memory)
+        if bytes_ is None:
             not_figures += m.total_memory != ""
             continue
-        bands[next(i for i, (_, top) in enumerate(MEMORY_BANDS) if top is None or size <= top)] += 1
+        memory_bands[next(i for i, (_, top) in enumerate(MEMORY_BANDS) if top is None or bytes_ <= top)] += 1
     makers = {}
     for m in machines:
-        makers[m.manufacturer] = makers.get(m.manufacturer, 0) + 1
-    changes = fleet.changes()
+        maker = group(m.manufacturer)
+        makers[maker] = makers.get(maker, 0) + 1
+    models = {}
+    for m in machines:
+        key = (m.model, group(m.manufacturer))
+        entry = models.setdefault(key, [m.model, key[1], 0, 0])
+        entry[2] += 1
+        entry[3] += 1 if m.age // DAY <= 90 else 0
+    handover = TRUTH["handover"]
+    handover_runs = fleet.runs_of(handover["machine"])
+    uses = []
+    for user, person, count in handover["uses"]:
+        own = [r for r in handover_runs if r.username == user and r.person == person]
+        uses.append([user, person, date_of[id(own[0])], date_of[id(own[-1])], str(count)])
     return {
         "machines": len(machines),
+        "active": sum(1 for m in machines if m.age // DAY <= 90),
+        "estimated": len(machines) - len(TRUTH["renames"]),
         "runs": len(fleet.runs),
-        "people": len(fleet.people()),
-        "stale": fleet.stale(90),
+        # The two spellings of one person are one; every other typed name is its own.
+        "people": len(people) - 1,
+        "stale": stale,
+        "staleCounted": len([name for name in stale if name not in renamed_old]),
+        "renamedOld": sorted(renamed_old),
         "machineColumns": MACHINE_COLUMNS,
         "hostile": list(HOSTILE),
         "caseMachine": ["pc-recepcion", "PC-RECEPCION"],
         "machineRows": [row(m) for m in machines
-                        if m.name in ("PC-CONTA-01", "PC-ALMACEN-03", "PC-RECEPCION",
-                                      "PC-VIEJO-400")],
+                        if m.name in ("PC-CONTA-01", "PC-ALMACEN-03", "PC-RECEPCION", "PC-VIEJO-400", "PC-RRHH-01")],
         "searches": [searched(words) for words in (
             "nunez", "PC-FLOTA-02", "elitedesk g6",
             "María López", "<img", "dell", "=1+1", "CONTOSO\\usuario0007", "zzz-no-existe")],
-        "changes": [{"machine": c.machine, "field": FIELD_LABELS[c.field], "before": c.before,
-                     "after": c.after} for c in changes],
-        "drops": [[c.machine, FIELD_LABELS[c.field]] for c in changes if c.drop],
+        "capacitySearch": {"words": "8 GB", "names": sorted(
+            (m.name for m in machines if "8 GB" in (m.total_memory, m.total_disk)), key=str.casefold)},
+        "filters": filters,
+        "changes": changes,
+        "truth": TRUTH,
+        "uses": uses,
         "memoryNotFigures": not_figures,
-        "memoryBands": [[label, count] for (label, _), count in zip(MEMORY_BANDS, bands)],
+        "memoryBands": [[label, count] for (label, _), count in zip(MEMORY_BANDS, memory_bands)],
         "manufacturers": [[name, count] for name, count in makers.items() if count > 3],
+        "models": sorted(models.values(), key=lambda e: (e[0], e[1])),
+        "changesFrom": day(25),
+        "changesFromCount": len([c for c in changes if c["when"] >= day(25)]),
+        "today": today.isoformat(),
     }
+
+
+def run_report(program, url, page, csv=None, changes_csv=None):
+    environment = dict(os.environ, INVENTARIO_INFORME_DATABASE_URL=url)
+    command = ([str(Path(program).resolve())] + (["--csv", str(csv)] if csv else []) +
+               (["--csv-cambios", str(changes_csv)] if changes_csv else []) + [str(page)])
+    result = subprocess.run(command, cwd=page.parent, env=environment, stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=300)
+    if result.returncode != 0 or not page.is_file():
+        print("inventario-informe failed with status {}:\n{}".format(
+            result.returncode, result.stderr.decode("utf-8", "replace")), file=sys.stderr)
+        return False
+    if url.encode() in page.read_bytes() or url.split(":")[2].split("@")[0].encode() in page.read_bytes():
+        print("the page holds the database URL or its password", file=sys.stderr)
+        return False
+    return True
 
 
 def main(argv):
@@ -94,7 +207,7 @@ def main(argv):
     parser.add_argument("--program", required=True)
     parser.add_argument("--work", default=".")
     parser.add_argument("--node", default="node")
-    parser.add_argument("--screenshot")
+    parser.add_argument("--screenshot", default=os.environ.get("INVENTARIO_REPORT_SCREENSHOT"))
     parser.add_argument("--database", default="informe_navegador")
     arguments = parser.parse_args(argv)
 
@@ -102,33 +215,31 @@ def main(argv):
         print("puppeteer-core is not installed: run scripts/install-deps", file=sys.stderr)
         return 1
     work = Path(arguments.work).resolve()
-    work.mkdir(parents=True, exist_ok=True)
-    page = work / "inventario.html"
-    if page.exists():
-        page.unlink()
+    if work.exists():
+        shutil.rmtree(work)
+    work.mkdir(parents=True)
+    page, weeks_page = work / "inventario.html", work / "semanas.html"
+    csv, changes_csv = work / "inventario.csv", work / "cambios.csv"
 
+    fleet = admin_fleet()
     with MariadbServer.from_env(os.environ["INVENTARIO_TEST_SERVER"]) as server:
-        url = make_report_database(server, arguments.database)
-        fleet = Fleet()
+        url = make_report_database(server, arguments.database, insert_statements(fleet.runs))
         expected = expectations(fleet, server, arguments.database)
+        weeks_url = make_report_database(server, arguments.database + "_semanas", weeks_statements(WEEKS))
 
-    environment = dict(os.environ, INVENTARIO_INFORME_DATABASE_URL=url)
-    result = subprocess.run([str(Path(arguments.program).resolve()), str(page)], cwd=work, env=environment,
-                            stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-    if result.returncode != 0 or not page.is_file():
-        print("inventario-informe failed with status {}:\n{}".format(
-            result.returncode, result.stderr.decode("utf-8", "replace")), file=sys.stderr)
+    if not run_report(arguments.program, url, page, csv, changes_csv) or not run_report(arguments.program, weeks_url, weeks_page):
         return 1
-    if url.encode() in page.read_bytes() or url.split(":")[2].split("@")[0].encode() in page.read_bytes():
-        print("the page holds the database URL or its password", file=sys.stderr)
-        return 1
-
+    expected["commandLineCsv"] = str(csv)
+    expected["commandLineChangesCsv"] = str(changes_csv)
+    expected["weeksPage"] = str(weeks_page)
+    expected["weeks"] = WEEKS
+    expected["downloads"] = str(work / "descargas")
     expected_path = work / "expected.json"
     expected_path.write_text(json.dumps(expected, ensure_ascii=False), encoding="utf-8")
     command = [arguments.node, str(HERE / "page_check.js"), str(page), str(expected_path)]
     if arguments.screenshot:
         command.append(str(Path(arguments.screenshot).resolve()))
-    return subprocess.run(command, timeout=600).returncode
+    return subprocess.run(command, timeout=900).returncode
 
 
 if __name__ == "__main__":
