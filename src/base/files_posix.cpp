@@ -5,16 +5,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <system_error>
 
+#include "base/bounded_read.h"
 #include "base/os_error.h"
 #include "base/unique_fd_posix.h"
 
 namespace inventario {
+namespace {
+
+std::expected<std::size_t, Failure> read_some(int fd, std::span<char> buffer)
+{
+    while (true) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            return std::unexpected(last_os_failure());
+        }
+    }
+}
+
+} // namespace
 
 std::expected<std::string, Failure> read_whole_file(const std::filesystem::path& path)
 {
@@ -56,34 +73,8 @@ std::expected<std::string, Failure> read_regular_file(const std::filesystem::pat
     if (!S_ISREG(status.st_mode)) {
         return std::unexpected(Failure{FailureKind::invalid_data, 0, "is not a regular file"});
     }
-    const Failure too_large{FailureKind::invalid_data, 0,
-                            "is larger than " + std::to_string(max_bytes) + " bytes"};
-    if (static_cast<std::uintmax_t>(status.st_size) > max_bytes) {
-        return std::unexpected(too_large);
-    }
-    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
-    std::size_t size = 0;
-    while (true) {
-        if (size == bytes.size()) {
-            if (size > max_bytes) {
-                return std::unexpected(too_large);
-            }
-            bytes.resize(std::min(max_bytes + 1, 2 * size));
-        }
-        const ssize_t got = ::read(file.get(), bytes.data() + size, bytes.size() - size);
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::unexpected(last_os_failure());
-        }
-        size += static_cast<std::size_t>(got);
-    }
-    bytes.resize(size);
-    return bytes;
+    return read_bounded([&file](std::span<char> buffer) { return read_some(file.get(), buffer); },
+                        static_cast<std::uintmax_t>(status.st_size), max_bytes);
 }
 
 bool is_missing_file(const Failure& failure)

@@ -4,12 +4,29 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 
+#include "base/bounded_read.h"
 #include "base/os_error.h"
 #include "base/unique_handle_windows.h"
 
 namespace inventario {
+namespace {
+
+std::expected<std::size_t, Failure> read_some(HANDLE file, std::span<char> buffer)
+{
+    // One ReadFile takes a DWORD count; a larger buffer is filled by the reads after it.
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file, buffer.data(), wanted, &got, nullptr)) {
+        return std::unexpected(last_os_failure());
+    }
+    return got;
+}
+
+} // namespace
 
 std::expected<std::string, Failure> read_whole_file(const std::filesystem::path& path)
 {
@@ -49,33 +66,8 @@ std::expected<std::string, Failure> read_regular_file(const std::filesystem::pat
     if (!GetFileSizeEx(file.get(), &file_size)) {
         return std::unexpected(last_os_failure());
     }
-    const Failure too_large{FailureKind::invalid_data, 0,
-                            "is larger than " + std::to_string(max_bytes) + " bytes"};
-    if (static_cast<unsigned long long>(file_size.QuadPart) > max_bytes) {
-        return std::unexpected(too_large);
-    }
-    std::string bytes(static_cast<std::size_t>(file_size.QuadPart) + 1, '\0');
-    std::size_t size = 0;
-    while (true) {
-        if (size == bytes.size()) {
-            if (size > max_bytes) {
-                return std::unexpected(too_large);
-            }
-            bytes.resize(std::min(max_bytes + 1, 2 * size));
-        }
-        const DWORD wanted =
-            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - size, 1u << 30));
-        DWORD got = 0;
-        if (!ReadFile(file.get(), bytes.data() + size, wanted, &got, nullptr)) {
-            return std::unexpected(last_os_failure());
-        }
-        if (got == 0) {
-            break;
-        }
-        size += got;
-    }
-    bytes.resize(size);
-    return bytes;
+    return read_bounded([&file](std::span<char> buffer) { return read_some(file.get(), buffer); },
+                        static_cast<std::uintmax_t>(file_size.QuadPart), max_bytes);
 }
 
 bool is_missing_file(const Failure& failure)

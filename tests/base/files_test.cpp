@@ -94,6 +94,8 @@ TEST_F(ReadWholeFile, AReadOfARegularFileStopsAtItsBoundAndAtWhatIsNoFile)
         cases.push_back({"a FIFO", folder_ / "fifo", "is not a regular file"});
         std::filesystem::create_symlink("/dev/zero", folder_ / "zero");
         cases.push_back({"a link to /dev/zero", folder_ / "zero", "is not a regular file"});
+        // A regular file that states no size but holds more than the bound: the reads find it.
+        cases.push_back({"a /proc file", "/proc/self/status", too_large});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
