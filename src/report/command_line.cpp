@@ -5,7 +5,7 @@
 namespace inventario {
 
 const std::string_view k_report_usage =
-    "Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] [SALIDA]\n"
+    "Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] [--time-limit SEGUNDOS] [SALIDA]\n"
     "\n"
     "Lee el inventario de la base de datos y escribe una página HTML que se abre sin conexión\n"
     "en cualquier navegador: los equipos, sus cambios y los que dejaron de reportar.\n"
@@ -16,6 +16,11 @@ const std::string_view k_report_usage =
     "                   (por omisión 90)\n"
     "  --csv ARCHIVO    escribe además la tabla de equipos en ARCHIVO, en CSV (UTF-8, separado\n"
     "                   por punto y coma, como lo abre Excel)\n"
+    "  --time-limit SEGUNDOS\n"
+    "                   tiempo máximo de todo el informe, desde la conexión hasta dejar los\n"
+    "                   archivos en su sitio (por omisión 1800, media hora; hasta 604800); al\n"
+    "                   superarlo el informe termina con error, detiene su consulta en el\n"
+    "                   servidor y no deja ningún archivo a medias\n"
     "  --help           muestra esta ayuda\n"
     "\n"
     "La conexión es database_url en inventario-informe.ini, en la carpeta del programa, o la\n"
@@ -67,7 +72,7 @@ parse_report_arguments(std::span<const std::string> arguments)
         }
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        if (name != "--stale-days" && name != "--csv") {
+        if (name != "--stale-days" && name != "--csv" && name != "--time-limit") {
             return std::unexpected(bad("opción desconocida: " + std::string{name}));
         }
         std::string_view value;
@@ -85,6 +90,17 @@ parse_report_arguments(std::span<const std::string> arguments)
             request.csv = path_of(value);
             continue;
         }
+        if (name == "--time-limit") {
+            const std::optional<std::int64_t> seconds = parse_whole_number(value);
+            if (!seconds || *seconds < 1 || *seconds > k_max_time_limit.count() ||
+                value.starts_with("+")) {
+                return std::unexpected(
+                    bad("--time-limit necesita un número entero de segundos entre 1 y " +
+                        std::to_string(k_max_time_limit.count()) + ", no " + std::string{value}));
+            }
+            request.time_limit = std::chrono::seconds{*seconds};
+            continue;
+        }
         const std::optional<std::int64_t> days = parse_whole_number(value);
         if (!days || *days < 0 || *days > k_max_stale_days || value.starts_with("+")) {
             return std::unexpected(bad("--stale-days necesita un número entero de días entre 0 y " +
@@ -100,6 +116,29 @@ parse_report_arguments(std::span<const std::string> arguments)
         return std::unexpected(bad("el CSV y la página no pueden ser el mismo archivo"));
     }
     return request;
+}
+
+std::expected<void, std::string> check_distinct_outputs(const ReportRequest& request)
+{
+    if (!request.csv) {
+        return {};
+    }
+    std::error_code error;
+    bool same = std::filesystem::equivalent(*request.csv, request.output, error);
+    if (error) {
+        // One of them does not exist yet (or cannot be looked at): their full names decide.
+        const auto full = [](const std::filesystem::path& path) {
+            std::error_code ignored;
+            std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+            std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ignored);
+            return ignored ? absolute.lexically_normal() : canonical;
+        };
+        same = full(*request.csv) == full(request.output);
+    }
+    if (same) {
+        return std::unexpected(bad("el CSV y la página no pueden ser el mismo archivo"));
+    }
+    return {};
 }
 
 } // namespace inventario
