@@ -47,6 +47,13 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
     trickle_greeting         sends a greeting one byte every 0.2 seconds
     endless_switch           answers every login packet with another AuthSwitchRequest to
                              mysql_native_password, as long as the client answers
+    report_rows              logs in anyone and answers each SELECT with as many columns as its
+                             select list has; the account name says how: "MODE-N" gives the
+                             SELECTs before the N-th one row each and from the N-th on MODE:
+                             "endless" small rows without end, as fast as the client reads,
+                             "wide" rows of 2,000-byte values without end, "trickle" one small
+                             row every 0.3 seconds without end; any other statement is answered
+                             OK
 
 "recording", "old_server", "commit_refused", "huge_reply", "long_reply", "rsa_key_request",
 "evil_greeting",
@@ -101,6 +108,7 @@ SCENARIOS = [
     "long_reply",
     "trickle_greeting",
     "endless_switch",
+    "report_rows",
 ]
 RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply", "long_reply"}
 LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch",
@@ -558,7 +566,84 @@ def auth_switch(conn, plugin, data):
     conn.send(b"\xfe" + plugin + b"\x00" + data)
 
 
+def select_columns(query):
+    """The number of columns in the select list of a SELECT: top-level commas before FROM."""
+    text = query.decode("utf-8", "replace")
+    depth, count, i, quote = 0, 1, len("SELECT"), None
+    while i < len(text):
+        c = text[i]
+        if quote:
+            quote = None if c == quote else quote
+        elif c in "'\"`":
+            quote = c
+        elif c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+        elif c == "," and depth == 0:
+            count += 1
+        elif depth == 0 and text[i:i + 6].upper() == " FROM ":
+            break
+        i += 1
+    return count
+
+
+def row_packet(seq, values):
+    payload = b"".join(lenenc_value(v) for v in values)
+    return struct.pack("<I", len(payload))[:3] + bytes([seq & 0xFF]) + payload
+
+
+def lenenc_value(value):
+    if len(value) < 251:
+        return bytes([len(value)]) + value
+    return b"\xfc" + struct.pack("<H", len(value)) + value
+
+
+def serve_report_rows(conn):
+    conn.send(greeting())
+    user, _database, _charset, _plugin = parse_handshake_response(conn.read_packet())
+    mode, _, first = user.partition("-")
+    first = int(first) if first.isdigit() else 1
+    conn.ok()
+    selects = 0
+    while True:
+        data = conn.read_packet()
+        if not data or data[0] != 0x03:
+            if data and data[0] == 0x01:
+                return
+            conn.ok()
+            continue
+        query = data[1:]
+        if not query.upper().startswith(b"SELECT"):
+            conn.ok()
+            continue
+        selects += 1
+        columns = select_columns(query)
+        conn.send(bytes([columns]))
+        for i in range(columns):
+            conn.send(column_definition(b"c%d" % i))
+        conn.eof()
+        if selects < first:
+            conn.send(b"".join(lenenc_value(b"1") for _ in range(columns)))
+            conn.eof()
+            continue
+        value = b"7" * 2000 if mode == "wide" else b"1"
+        if mode == "trickle":
+            while True:
+                conn.send(b"".join(lenenc_value(value) for _ in range(columns)))
+                time.sleep(0.3)
+        # Many rows in one send: the client, not this script, sets the pace.
+        batch = 256
+        while True:
+            chunk = b"".join(row_packet(conn.seq + k, [value] * columns) for k in range(batch))
+            conn.seq = (conn.seq + batch) & 0xFF
+            conn.sock.sendall(chunk)
+
+
 def serve_scenario(scenario, conn, directory):
+    if scenario == "report_rows":
+        serve_report_rows(conn)
+        return
     if scenario in RECORDING_SCENARIOS:
         serve_recording(conn, scenario)
         return
