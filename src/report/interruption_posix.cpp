@@ -73,7 +73,8 @@ void restore_handlers(std::size_t count)
 
 } // namespace
 
-std::expected<InterruptionGuard, Failure> InterruptionGuard::install(std::chrono::seconds time_limit)
+std::expected<InterruptionGuard, Failure>
+InterruptionGuard::install(std::chrono::seconds time_limit)
 {
     if (g_state.installed.exchange(true)) {
         return std::unexpected(Failure{FailureKind::invalid_data, 0, "a guard is installed"});
@@ -81,7 +82,7 @@ std::expected<InterruptionGuard, Failure> InterruptionGuard::install(std::chrono
     g_state.cause = 0;
     for (std::size_t i = 0; i <= k_signals.size(); ++i) {
         const bool alarm = i == k_signals.size();
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = on_interruption;
         sigemptyset(&action.sa_mask);
         // Restarted calls elsewhere (file writes) go on; the socket's wait returns once it is

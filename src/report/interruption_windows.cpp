@@ -1,7 +1,7 @@
 #include "report/interruption.h"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <atomic>
 #include <utility>
@@ -65,7 +65,8 @@ void CALLBACK on_time_limit(void*, BOOLEAN)
 
 } // namespace
 
-std::expected<InterruptionGuard, Failure> InterruptionGuard::install(std::chrono::seconds time_limit)
+std::expected<InterruptionGuard, Failure>
+InterruptionGuard::install(std::chrono::seconds time_limit)
 {
     if (g_state.installed.exchange(true)) {
         return std::unexpected(Failure{FailureKind::invalid_data, 0, "a guard is installed"});

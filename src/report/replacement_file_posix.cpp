@@ -68,8 +68,8 @@ std::expected<ReplacementFile, Failure>
 ReplacementFile::create(const std::filesystem::path& destination, std::uint64_t max_bytes)
 {
     auto platform = std::make_unique<Platform>();
-    const int unnamed = ::open(folder_of(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                               0666);
+    const int unnamed =
+        ::open(folder_of(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (unnamed >= 0) {
         platform->fd.reset(unnamed);
         return ReplacementFile{destination, max_bytes, std::move(platform)};
@@ -82,8 +82,8 @@ ReplacementFile::create(const std::filesystem::path& destination, std::uint64_t 
     for (unsigned n = 0;; ++n) {
         std::filesystem::path temporary = random_temporary_path(destination);
         // Readable by its owner alone while it is written: others may see the name, not the rows.
-        const int fd = ::open(temporary.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             platform->fd.reset(fd);
             platform->removed.emplace(temporary);
@@ -117,8 +117,8 @@ std::expected<void, Failure> ReplacementFile::commit()
     // The destination's permissions, and its group where the report may give it (a page shared
     // with one group must not become readable by another one).
     mode_t mode = file.temporary ? file.mode_when_new : 0;
-    struct stat old{};
-    struct stat own{};
+    struct stat old {};
+    struct stat own {};
     if (::fstat(fd, &own) != 0) {
         return failed(last_os_failure());
     }
@@ -160,7 +160,7 @@ std::expected<void, Failure> ReplacementFile::commit()
     file.removed.reset();
     // In a folder that others may write, another user can swap the name before the rename:
     // what the destination names now must be the file this descriptor holds.
-    struct stat placed{};
+    struct stat placed {};
     if (::lstat(destination_.c_str(), &placed) != 0) {
         return failed(last_os_failure());
     }

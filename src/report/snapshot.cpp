@@ -209,9 +209,8 @@ InventorySnapshot::stream(std::string_view query, std::size_t columns, const Row
         const std::size_t answered = mysql_num_fields(result.get());
         give_up();
         return std::unexpected(ReportError{ReportErrorKind::reading,
-                                           "the server answered with " +
-                                               std::to_string(answered) + " columns instead of " +
-                                               std::to_string(columns)});
+                                           "the server answered with " + std::to_string(answered) +
+                                               " columns instead of " + std::to_string(columns)});
     }
     std::vector<std::optional<std::string_view>> fields(columns);
     while (const MYSQL_ROW row = mysql_fetch_row(result.get())) {
@@ -221,10 +220,10 @@ InventorySnapshot::stream(std::string_view query, std::size_t columns, const Row
         }
         if (++rows_ > k_max_report_rows) {
             give_up();
-            return std::unexpected(ReportError{
-                ReportErrorKind::reading, "el servidor envió más de " +
-                                              std::to_string(k_max_report_rows) +
-                                              " filas, el límite del informe"});
+            return std::unexpected(
+                ReportError{ReportErrorKind::reading, "el servidor envió más de " +
+                                                          std::to_string(k_max_report_rows) +
+                                                          " filas, el límite del informe"});
         }
         const unsigned long* lengths = mysql_fetch_lengths(result.get());
         for (std::size_t i = 0; i < columns; ++i) {

@@ -34,8 +34,8 @@ class InventorySnapshot {
 public:
     // Logs in as the options say (the program's TLS and login-method rules), checks that the
     // server has window functions, and starts the snapshot.
-    static std::expected<InventorySnapshot, ReportError>
-    open(const ConnectionOptions& options, std::chrono::seconds time_limit);
+    static std::expected<InventorySnapshot, ReportError> open(const ConnectionOptions& options,
+                                                              std::chrono::seconds time_limit);
 
     // Runs a query that returns rows of `columns` fields and hands each row to the handler as it
     // arrives, without holding the result in memory; the first failure of either ends it at

@@ -632,11 +632,10 @@ def serve_report_rows(conn):
             while True:
                 conn.send(b"".join(lenenc_value(value) for _ in range(columns)))
                 time.sleep(0.3)
-        # Many rows in one send: the client, not this script, sets the pace.
-        batch = 256
+        # Many rows in one send, built once: 256 rows bring the sequence number back to where it
+        # began. The client, not this script, sets the pace.
+        chunk = b"".join(row_packet(conn.seq + k, [value] * columns) for k in range(256)) * 16
         while True:
-            chunk = b"".join(row_packet(conn.seq + k, [value] * columns) for k in range(batch))
-            conn.seq = (conn.seq + batch) & 0xFF
             conn.sock.sendall(chunk)
 
 
