@@ -50,7 +50,9 @@ TEST(Interruption, ASignalShutsTheSocketAndRemovesTheNamedFiles)
         const auto seen = interruption();
         ASSERT_TRUE(seen);
         EXPECT_EQ(seen->cause, InterruptionCause::signal);
-        EXPECT_EQ(seen->name, number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "SIGHUP");
+        EXPECT_EQ(seen->name, number == SIGINT    ? "SIGINT"
+                              : number == SIGTERM ? "SIGTERM"
+                                                  : "SIGHUP");
         char byte = 0;
         EXPECT_EQ(::recv(pair.ends[0], &byte, 1, 0), 0) << "the socket was not shut down";
         EXPECT_FALSE(std::filesystem::exists(temporary));
