@@ -88,7 +88,18 @@ InterruptionGuard::install(std::chrono::seconds time_limit)
         // Restarted calls elsewhere (file writes) go on; the socket's wait returns once it is
         // shut down. A second Ctrl+C ends the process at once.
         action.sa_flags = SA_RESTART | (alarm ? 0 : SA_RESETHAND);
-        if (::sigaction(alarm ? SIGALRM : k_signals[i], &action, &g_state.previous[i]) != 0) {
+        const int number = alarm ? SIGALRM : k_signals[i];
+        if (::sigaction(number, nullptr, &g_state.previous[i]) != 0) {
+            const Failure failure = last_os_failure();
+            restore_handlers(i);
+            g_state.installed = false;
+            return std::unexpected(failure);
+        }
+        // A signal ignored from the start (nohup, a shell's background job) stays ignored.
+        if (!alarm && g_state.previous[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        if (::sigaction(number, &action, nullptr) != 0) {
             const Failure failure = last_os_failure();
             restore_handlers(i);
             g_state.installed = false;

@@ -62,6 +62,24 @@ TEST(Interruption, ASignalShutsTheSocketAndRemovesTheNamedFiles)
     EXPECT_FALSE(interruption());
 }
 
+TEST(Interruption, ASignalIgnoredFromTheStartStaysIgnored)
+{
+    // As nohup leaves SIGHUP, and a shell SIGINT for a job in the background.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &old), 0);
+    {
+        auto guard = InterruptionGuard::install(std::chrono::seconds{60});
+        ASSERT_TRUE(guard.has_value()) << describe(guard.error());
+        ASSERT_EQ(::raise(SIGHUP), 0);
+        EXPECT_FALSE(interruption());
+    }
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(SIGHUP, &old, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
 TEST(Interruption, TheTimeLimitEndsAReadThatWaitsForEver)
 {
     auto guard = InterruptionGuard::install(std::chrono::seconds{1});

@@ -199,10 +199,11 @@ class ReportBoundsTest(unittest.TestCase):
         os.chmod(page, 0o400)
         result, _ = self.run_report(folder, [], self.url)
         if ARGS.wine:
-            # A page without write permission is read-only to Windows, which does not replace it.
-            self.assertEqual(result.returncode, 1, result.stderr)
-            self.assertEqual(page.read_text(), "anterior")
-            print("Wine, page 0400: " + result.stderr.decode("utf-8", "replace").strip(),
+            # Windows has no permission bits to keep: the new page takes the folder's inherited
+            # permissions. Wine replaces the read-only page and gives the new one its default mode.
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn(DATA_OPEN, page.read_text(encoding="utf-8"))
+            print("Wine, page 0400: replaced, mode {:o}".format(os.stat(page).st_mode & 0o7777),
                   file=sys.stderr)
             return
         self.assertEqual(result.returncode, 0, result.stderr)

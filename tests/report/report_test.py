@@ -269,8 +269,8 @@ class ReportTest(unittest.TestCase):
     def test_help_in_spanish(self):
         report = self.run_report("help", ["--help"], url=None)
         self.assertEqual(report.status, 0, report.stderr)
-        self.assertIn("Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] [SALIDA]",
-                      report.stdout)
+        self.assertIn("Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] "
+                      "[--time-limit SEGUNDOS] [SALIDA]", report.stdout)
         self.assertIn("días", report.stdout)
         self.assertEqual(report.files(), [])
 
