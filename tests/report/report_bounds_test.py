@@ -140,28 +140,37 @@ class ReportBoundsTest(unittest.TestCase):
     # --- Signals ---
 
     def test_a_signal_mid_run_leaves_nothing(self):
-        if ARGS.wine:
-            self.skipTest("POSIX signals; Windows' Ctrl+C is not driven under Wine here")
-        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        # Wine turns SIGINT into the console's Ctrl+C event for the Windows program.
+        signals = (signal.SIGINT,) if ARGS.wine else (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+        for number in signals:
             with self.subTest(signal=number.name):
                 folder = self.folder("senal_" + number.name)
                 (folder / "inventario.html").write_text("anterior")
                 process = subprocess.Popen(self.command([]), cwd=folder,
                                            env=self.environment(self.impostor("trickle-2")),
                                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                           stderr=subprocess.PIPE)
+                                           stderr=subprocess.PIPE, start_new_session=ARGS.wine)
                 # Well into the rows: the page is being written.
-                time.sleep(2)
+                time.sleep(6 if ARGS.wine else 2)
+                if ARGS.wine:
+                    # The Windows program's own process, not Wine's launcher.
+                    found = subprocess.run(["pgrep", "-s", str(process.pid), "-f",
+                                            "inventario-informe.exe"],
+                                           capture_output=True, text=True).stdout.split()
+                    self.assertTrue(found, "the program's process under Wine")
                 self.assertIsNone(process.poll())
                 sent = time.monotonic()
-                process.send_signal(number)
+                if ARGS.wine:
+                    os.kill(int(found[0]), number)
+                else:
+                    process.send_signal(number)
                 _out, err = process.communicate(timeout=30)
                 elapsed = time.monotonic() - sent
                 stderr = err.decode("utf-8", "replace")
                 self.assertEqual(process.returncode, 1, stderr)
                 self.assertEqual(stderr.splitlines(),
                                  ["Informe interrumpido: {}; no se dejó ningún archivo a medias"
-                                  .format(number.name)])
+                                  .format("Ctrl+C" if ARGS.wine else number.name)])
                 self.assertEqual(os.listdir(folder), ["inventario.html"])
                 self.assertEqual((folder / "inventario.html").read_text(), "anterior")
                 self.assertLess(elapsed, 10)
@@ -264,6 +273,7 @@ class ReportBoundsTest(unittest.TestCase):
                                   stderr=subprocess.DEVNULL)
         self.addCleanup(locker.wait)
         self.addCleanup(locker.kill)
+        self.addCleanup(locker.stdin.close)
         locker.stdin.write(b"LOCK TABLES devices WRITE;\nSELECT 'locked';\nSELECT SLEEP(600);\n")
         locker.stdin.flush()
         deadline = time.monotonic() + 30
