@@ -178,9 +178,13 @@ std::expected<void, ReportError> InventorySnapshot::execute(std::string_view sta
         }
         return std::unexpected(std::move(error));
     }
-    // A statement without rows answers with none; should a server send some, they are dropped.
+    // A statement without rows answers with none: rows from a server here are not read (they
+    // might never end) and the server is not read from again.
     if (mysql_field_count(connection_.get()) > 0) {
-        const Result dropped{mysql_use_result(connection_.get())};
+        give_up();
+        return std::unexpected(ReportError{ReportErrorKind::reading,
+                                           "the server answered a statement that returns no "
+                                           "rows with rows"});
     }
     return {};
 }

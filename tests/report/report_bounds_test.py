@@ -95,6 +95,14 @@ class ReportBoundsTest(unittest.TestCase):
         self.assertEqual(os.listdir(folder), [])
         print("rows without end: stopped after {:.1f} s".format(elapsed), file=sys.stderr)
 
+    def test_rows_for_a_statement_without_rows_stop_the_run(self):
+        folder = self.folder("sentencias")
+        result, elapsed = self.run_report(folder, [], self.impostor("statements-1"))
+        self.assert_one_line(result, 1, "Error al leer el inventario: the server answered a "
+                             "statement that returns no rows with rows")
+        self.assertEqual(os.listdir(folder), [])
+        self.assertLess(elapsed, 20)
+
     def test_trickled_rows_stop_at_the_time_limit(self):
         folder = self.folder("goteo")
         result, elapsed = self.run_report(folder, ["--time-limit", "3"],

@@ -52,8 +52,9 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              SELECTs before the N-th one row each and from the N-th on MODE:
                              "endless" small rows without end, as fast as the client reads,
                              "wide" rows of 2,000-byte values without end, "trickle" one small
-                             row every 0.3 seconds without end; any other statement is answered
-                             OK
+                             row every 0.3 seconds without end, "statements" answers every
+                             statement that is no SELECT with small rows without end; any other
+                             statement is answered OK
 
 "recording", "old_server", "commit_refused", "huge_reply", "long_reply", "rsa_key_request",
 "evil_greeting",
@@ -614,16 +615,17 @@ def serve_report_rows(conn):
             conn.ok()
             continue
         query = data[1:]
-        if not query.upper().startswith(b"SELECT"):
+        select = query.upper().startswith(b"SELECT")
+        if not select and mode != "statements":
             conn.ok()
             continue
-        selects += 1
-        columns = select_columns(query)
+        selects += select
+        columns = select_columns(query) if select else 1
         conn.send(bytes([columns]))
         for i in range(columns):
             conn.send(column_definition(b"c%d" % i))
         conn.eof()
-        if selects < first:
+        if select and (selects < first or mode == "statements"):
             conn.send(b"".join(lenenc_value(b"1") for _ in range(columns)))
             conn.eof()
             continue
