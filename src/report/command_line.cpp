@@ -5,7 +5,8 @@
 namespace inventario {
 
 const std::string_view k_report_usage =
-    "Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] [--csv-cambios ARCHIVO] [SALIDA]\n"
+    "Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] [--csv-cambios ARCHIVO]\n"
+    "                          [--time-limit SEGUNDOS] [SALIDA]\n"
     "\n"
     "Lee el inventario de la base de datos y escribe una página HTML que se abre sin conexión\n"
     "en cualquier navegador: los equipos, sus cambios y los que dejaron de reportar.\n"
@@ -18,6 +19,11 @@ const std::string_view k_report_usage =
     "                   por punto y coma, como lo abre Excel)\n"
     "  --csv-cambios ARCHIVO\n"
     "                   escribe además los cambios de los equipos en ARCHIVO, en el mismo CSV\n"
+    "  --time-limit SEGUNDOS\n"
+    "                   tiempo máximo de todo el informe, desde la conexión hasta dejar los\n"
+    "                   archivos en su sitio (por omisión 1800, media hora; hasta 604800); al\n"
+    "                   superarlo el informe termina con error, detiene su consulta en el\n"
+    "                   servidor y no deja ningún archivo a medias\n"
     "  --help           muestra esta ayuda\n"
     "\n"
     "La conexión es database_url en inventario-informe.ini, en la carpeta del programa, o la\n"
@@ -69,7 +75,8 @@ parse_report_arguments(std::span<const std::string> arguments)
         }
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        if (name != "--stale-days" && name != "--csv" && name != "--csv-cambios") {
+        if (name != "--stale-days" && name != "--csv" && name != "--csv-cambios" &&
+            name != "--time-limit") {
             return std::unexpected(bad("opción desconocida: " + std::string{name}));
         }
         std::string_view value;
@@ -94,6 +101,17 @@ parse_report_arguments(std::span<const std::string> arguments)
             request.changes_csv = path_of(value);
             continue;
         }
+        if (name == "--time-limit") {
+            const std::optional<std::int64_t> seconds = parse_whole_number(value);
+            if (!seconds || *seconds < 1 || *seconds > k_max_time_limit.count() ||
+                value.starts_with("+")) {
+                return std::unexpected(
+                    bad("--time-limit necesita un número entero de segundos entre 1 y " +
+                        std::to_string(k_max_time_limit.count()) + ", no " + std::string{value}));
+            }
+            request.time_limit = std::chrono::seconds{*seconds};
+            continue;
+        }
         const std::optional<std::int64_t> days = parse_whole_number(value);
         if (!days || *days < 0 || *days > k_max_stale_days || value.starts_with("+")) {
             return std::unexpected(bad("--stale-days necesita un número entero de días entre 0 y " +
@@ -115,6 +133,33 @@ parse_report_arguments(std::span<const std::string> arguments)
         return std::unexpected(bad("cada archivo de salida tiene que ser distinto"));
     }
     return request;
+}
+
+std::expected<void, std::string> check_distinct_outputs(const ReportRequest& request)
+{
+    const auto same_file = [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        std::error_code error;
+        const bool same = std::filesystem::equivalent(a, b, error);
+        if (!error) {
+            return same;
+        }
+        // One of them does not exist yet (or cannot be looked at): their full names decide.
+        const auto full = [](const std::filesystem::path& path) {
+            std::error_code ignored;
+            std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+            std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ignored);
+            return ignored ? absolute.lexically_normal() : canonical;
+        };
+        return full(a) == full(b);
+    };
+    if (request.csv && same_file(*request.csv, request.output)) {
+        return std::unexpected(bad("el CSV y la página no pueden ser el mismo archivo"));
+    }
+    if (request.changes_csv && (same_file(*request.changes_csv, request.output) ||
+                                (request.csv && same_file(*request.changes_csv, *request.csv)))) {
+        return std::unexpected(bad("cada archivo de salida tiene que ser distinto"));
+    }
+    return {};
 }
 
 } // namespace inventario

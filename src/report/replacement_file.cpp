@@ -1,14 +1,37 @@
 #include "report/replacement_file.h"
 
+#include <random>
 #include <string>
 
 namespace inventario {
 
-std::filesystem::path temporary_path_for(const std::filesystem::path& destination, unsigned n)
+std::filesystem::path random_temporary_path(const std::filesystem::path& destination)
 {
+    // The system's random source (getrandom on Linux, rand_s on Windows), not a seeded sequence.
+    std::random_device source;
+    const std::uint64_t bits = (std::uint64_t{source()} << 32) | source();
+    static constexpr char k_digits[] = "0123456789abcdef";
+    std::string suffix = ".parcial-";
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        suffix += k_digits[(bits >> shift) & 0xF];
+    }
     std::filesystem::path temporary = destination;
-    temporary += ".parcial-" + std::to_string(n);
+    temporary += suffix;
     return temporary;
+}
+
+Failure too_large_failure(std::uint64_t max_bytes)
+{
+    return Failure{FailureKind::invalid_data, 0,
+                   "the file would exceed " + std::to_string(max_bytes >> 20) +
+                       " MiB, the report's limit"};
+}
+
+Failure replaced_failure()
+{
+    return Failure{FailureKind::invalid_data, 0,
+                   "another process put a file of its own in its place; the report's file was "
+                   "not installed"};
 }
 
 } // namespace inventario

@@ -2,53 +2,93 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "base/os_error.h"
 #include "base/unique_fd_posix.h"
+#include "report/interruption.h"
 
 namespace inventario {
 
+namespace {
+
+// The folder that a relative name without one is in.
+std::filesystem::path folder_of(const std::filesystem::path& destination)
+{
+    const std::filesystem::path folder = destination.parent_path();
+    return folder.empty() ? std::filesystem::path{"."} : folder;
+}
+
+// The permissions a new file gets from the process's umask, read where nothing else runs yet.
+mode_t default_mode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
 struct ReplacementFile::Platform {
-    int fd = -1; // -1 once committed
-    ~Platform()
+    unique_fd fd;
+    // Set for a file created with a name (a file system without unnamed files); an unnamed
+    // file (O_TMPFILE) has none until the commit and vanishes with the process.
+    std::optional<std::filesystem::path> temporary;
+    std::optional<RemovedOnInterruption> removed;
+    mode_t mode_when_new = 0666;
+
+    void remove_name()
     {
-        if (fd >= 0) {
-            ::close(fd);
+        if (temporary) {
+            ::unlink(temporary->c_str());
+            temporary.reset();
         }
+        removed.reset();
     }
+    ~Platform() { remove_name(); }
 };
 
 // The constructors are here, where Platform is complete.
-ReplacementFile::ReplacementFile(std::filesystem::path destination, std::filesystem::path temporary,
+ReplacementFile::ReplacementFile(std::filesystem::path destination, std::uint64_t max_bytes,
                                  std::unique_ptr<Platform> platform)
-    : destination_{std::move(destination)}, temporary_{std::move(temporary)}, platform_{std::move(
-                                                                                  platform)}
+    : destination_{std::move(destination)}, max_bytes_{max_bytes}, platform_{std::move(platform)}
 {
 }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept = default;
 
-ReplacementFile::~ReplacementFile()
-{
-    if (platform_ && platform_->fd >= 0) {
-        ::close(std::exchange(platform_->fd, -1));
-        ::unlink(temporary_.c_str());
-    }
-}
+ReplacementFile::~ReplacementFile() = default;
 
 std::expected<ReplacementFile, Failure>
-ReplacementFile::create(const std::filesystem::path& destination)
+ReplacementFile::create(const std::filesystem::path& destination, std::uint64_t max_bytes)
 {
+    auto platform = std::make_unique<Platform>();
+    const int unnamed =
+        ::open(folder_of(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        platform->fd.reset(unnamed);
+        return ReplacementFile{destination, max_bytes, std::move(platform)};
+    }
+    // A file system without unnamed files says so in one of these ways.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return std::unexpected(last_os_failure());
+    }
+    platform->mode_when_new = default_mode();
     for (unsigned n = 0;; ++n) {
-        std::filesystem::path temporary = temporary_path_for(destination, n);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::filesystem::path temporary = random_temporary_path(destination);
+        // Readable by its owner alone while it is written: others may see the name, not the rows.
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            auto platform = std::make_unique<Platform>();
-            platform->fd = fd;
-            return ReplacementFile{destination, std::move(temporary), std::move(platform)};
+            platform->fd.reset(fd);
+            platform->removed.emplace(temporary);
+            platform->temporary = std::move(temporary);
+            return ReplacementFile{destination, max_bytes, std::move(platform)};
         }
         if (errno != EEXIST || n + 1 == k_temporary_attempts) {
             return std::unexpected(last_os_failure());
@@ -58,30 +98,77 @@ ReplacementFile::create(const std::filesystem::path& destination)
 
 std::expected<void, Failure> ReplacementFile::write(std::string_view bytes)
 {
-    return write_all(platform_->fd, bytes);
+    if (bytes.size() > max_bytes_ - written_) {
+        return std::unexpected(too_large_failure(max_bytes_));
+    }
+    written_ += bytes.size();
+    return write_all(platform_->fd.get(), bytes);
 }
 
 std::expected<void, Failure> ReplacementFile::commit()
 {
-    const int fd = std::exchange(platform_->fd, -1);
-    const auto failed = [this](int open_fd) {
-        const Failure failure = last_os_failure();
-        if (open_fd >= 0) {
-            ::close(open_fd);
-        }
-        ::unlink(temporary_.c_str());
+    Platform& file = *platform_;
+    const int fd = file.fd.get();
+    const auto failed = [&file](const Failure& failure) {
+        file.remove_name();
+        file.fd.reset();
         return std::unexpected(failure);
     };
-    // A full file system may say so only at the sync or the close.
+    // The destination's permissions, and its group where the report may give it (a page shared
+    // with one group must not become readable by another one).
+    mode_t mode = file.temporary ? file.mode_when_new : 0;
+    struct stat old {};
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) {
+        return failed(last_os_failure());
+    }
+    if (::stat(destination_.c_str(), &old) == 0) {
+        mode = old.st_mode & 0777;
+        if ((old.st_uid != own.st_uid || old.st_gid != own.st_gid) &&
+            ::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, -1, old.st_gid) != 0) {
+            mode &= ~static_cast<mode_t>(S_IRWXG);
+        }
+    }
+    if (mode != 0 && ::fchmod(fd, mode) != 0) {
+        return failed(last_os_failure());
+    }
+    // A full file system may say so only at the sync.
     if (::fsync(fd) != 0) {
-        return failed(fd);
+        return failed(last_os_failure());
     }
-    if (::close(fd) != 0) {
-        return failed(-1);
+    if (!file.temporary) {
+        // The unnamed file gets a random name for the instant before the rename.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (unsigned n = 0;; ++n) {
+            std::filesystem::path temporary = random_temporary_path(destination_);
+            file.removed.emplace(temporary);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                file.temporary = std::move(temporary);
+                break;
+            }
+            file.removed.reset();
+            if (errno != EEXIST || n + 1 == k_temporary_attempts) {
+                return failed(last_os_failure());
+            }
+        }
     }
-    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-        return failed(-1);
+    if (::rename(file.temporary->c_str(), destination_.c_str()) != 0) {
+        return failed(last_os_failure());
     }
+    file.temporary.reset();
+    file.removed.reset();
+    // In a folder that others may write, another user can swap the name before the rename:
+    // what the destination names now must be the file this descriptor holds.
+    struct stat placed {};
+    if (::lstat(destination_.c_str(), &placed) != 0) {
+        return failed(last_os_failure());
+    }
+    if (placed.st_dev != own.st_dev || placed.st_ino != own.st_ino) {
+        return failed(replaced_failure());
+    }
+    // Written and synced: closing has nothing left to report.
+    file.fd.reset();
     return {};
 }
 

@@ -3,14 +3,31 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/os_error.h"
 
 namespace inventario {
 
+namespace {
+
+// Marks the open file to be deleted, or not, when its last handle closes.
+bool set_delete_on_close(HANDLE file, bool delete_it)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = delete_it ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+} // namespace
+
 struct ReplacementFile::Platform {
-    HANDLE file = INVALID_HANDLE_VALUE; // INVALID_HANDLE_VALUE once committed
+    // Deletion pending while open: however the process ends, the system removes the file
+    // with its handle, named or not.
+    HANDLE file = INVALID_HANDLE_VALUE;
     ~Platform()
     {
         if (file != INVALID_HANDLE_VALUE) {
@@ -20,34 +37,33 @@ struct ReplacementFile::Platform {
 };
 
 // The constructors are here, where Platform is complete.
-ReplacementFile::ReplacementFile(std::filesystem::path destination, std::filesystem::path temporary,
+ReplacementFile::ReplacementFile(std::filesystem::path destination, std::uint64_t max_bytes,
                                  std::unique_ptr<Platform> platform)
-    : destination_{std::move(destination)}, temporary_{std::move(temporary)}, platform_{std::move(
-                                                                                  platform)}
+    : destination_{std::move(destination)}, max_bytes_{max_bytes}, platform_{std::move(platform)}
 {
 }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept = default;
 
-ReplacementFile::~ReplacementFile()
-{
-    if (platform_ && platform_->file != INVALID_HANDLE_VALUE) {
-        CloseHandle(std::exchange(platform_->file, INVALID_HANDLE_VALUE));
-        DeleteFileW(temporary_.c_str());
-    }
-}
+ReplacementFile::~ReplacementFile() = default;
 
 std::expected<ReplacementFile, Failure>
-ReplacementFile::create(const std::filesystem::path& destination)
+ReplacementFile::create(const std::filesystem::path& destination, std::uint64_t max_bytes)
 {
     for (unsigned n = 0;; ++n) {
-        std::filesystem::path temporary = temporary_path_for(destination, n);
-        const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const std::filesystem::path temporary = random_temporary_path(destination);
+        // Shared with no one: no other process opens it, renames it or deletes it meanwhile.
+        const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             auto platform = std::make_unique<Platform>();
             platform->file = file;
-            return ReplacementFile{destination, std::move(temporary), std::move(platform)};
+            if (!set_delete_on_close(file, true)) {
+                const Failure failure = last_os_failure();
+                DeleteFileW(temporary.c_str());
+                return std::unexpected(failure);
+            }
+            return ReplacementFile{destination, max_bytes, std::move(platform)};
         }
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS || n + 1 == k_temporary_attempts) {
@@ -58,6 +74,10 @@ ReplacementFile::create(const std::filesystem::path& destination)
 
 std::expected<void, Failure> ReplacementFile::write(std::string_view bytes)
 {
+    if (bytes.size() > max_bytes_ - written_) {
+        return std::unexpected(too_large_failure(max_bytes_));
+    }
+    written_ += bytes.size();
     while (!bytes.empty()) {
         // WriteFile takes at most a DWORD at once.
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -72,24 +92,34 @@ std::expected<void, Failure> ReplacementFile::write(std::string_view bytes)
 
 std::expected<void, Failure> ReplacementFile::commit()
 {
-    const HANDLE file = std::exchange(platform_->file, INVALID_HANDLE_VALUE);
-    const auto failed = [this](HANDLE open_file) {
+    const HANDLE file = platform_->file;
+    const auto failed = [this, file]() {
         const Failure failure = last_os_failure();
-        if (open_file != INVALID_HANDLE_VALUE) {
-            CloseHandle(open_file);
-        }
-        DeleteFileW(temporary_.c_str());
+        set_delete_on_close(file, true);
+        CloseHandle(std::exchange(platform_->file, INVALID_HANDLE_VALUE));
         return std::unexpected(failure);
     };
     if (!FlushFileBuffers(file)) {
-        return failed(file);
+        return failed();
     }
-    if (!CloseHandle(file)) {
-        return failed(INVALID_HANDLE_VALUE);
+    // Renamed through the handle: whatever names come and go in the folder, the file put in
+    // the destination's place is this one.
+    const std::wstring target = std::filesystem::absolute(destination_).native();
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, target.c_str(), target.size() * sizeof(wchar_t));
+    if (!set_delete_on_close(file, false)) {
+        return failed();
     }
-    if (!MoveFileExW(temporary_.c_str(), destination_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return failed(INVALID_HANDLE_VALUE);
+    if (!SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                    static_cast<DWORD>(buffer.size()))) {
+        return failed();
+    }
+    if (!CloseHandle(std::exchange(platform_->file, INVALID_HANDLE_VALUE))) {
+        return std::unexpected(last_os_failure());
     }
     return {};
 }

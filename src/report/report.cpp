@@ -63,7 +63,7 @@ std::expected<void, ReportError> write_report(const ReportRequest& request)
     if (!options) {
         return std::unexpected(options.error());
     }
-    auto snapshot = InventorySnapshot::open(*options);
+    auto snapshot = InventorySnapshot::open(*options, request.time_limit);
     if (!snapshot) {
         return std::unexpected(std::move(snapshot.error()));
     }
@@ -167,6 +167,10 @@ int run_report(std::span<const std::string> arguments)
                 usage.remove_prefix(end == std::string_view::npos ? usage.size() : end + 1);
             }
             return 0;
+        }
+        if (auto distinct = check_distinct_outputs(*request); !distinct) {
+            (void)console.write_error_line("inventario-informe: " + distinct.error());
+            return k_bad_arguments_status;
         }
         if (auto written = write_report(*request); !written) {
             (void)console.write_error_line(written.error().display_text());

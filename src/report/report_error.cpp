@@ -27,6 +27,10 @@ std::string_view label(ReportErrorKind kind)
         return "Error al leer el inventario";
     case ReportErrorKind::writing:
         return "Error al escribir el informe";
+    case ReportErrorKind::interrupted:
+        return "Informe interrumpido";
+    case ReportErrorKind::time_limit:
+        return "El informe superó su tiempo máximo";
     }
     return "Error";
 }

@@ -13,6 +13,8 @@ enum class ReportErrorKind {
     server_too_old, // the views need window functions
     reading,        // a query failed or the server went away while it was read
     writing,        // an output file could not be written
+    interrupted,    // a signal (Ctrl+C, SIGTERM, SIGHUP) or the console's closing ended the run
+    time_limit,     // the report took longer than its time limit
 };
 
 // The one error value of a report that could not be written; detail is the kind's own text

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
 
@@ -56,14 +57,52 @@ ReportErrorKind error_kind_of_server_code(unsigned code, ReportErrorKind otherwi
     }
 }
 
+ReportError interruption_error(const Interruption& interruption, std::chrono::seconds time_limit)
+{
+    switch (interruption.cause) {
+    case InterruptionCause::signal:
+        return ReportError{ReportErrorKind::interrupted,
+                           interruption.name + "; no se dejó ningún archivo a medias"};
+    case InterruptionCause::time_limit:
+        return ReportError{ReportErrorKind::time_limit,
+                           std::to_string(time_limit.count()) +
+                               " s (--time-limit SEGUNDOS lo amplía); no se dejó ningún archivo "
+                               "a medias"};
+    }
+    return ReportError{ReportErrorKind::interrupted, interruption.name};
+}
+
+std::string kill_query_statement(unsigned long thread_id)
+{
+    return "KILL QUERY " + std::to_string(thread_id);
+}
+
+InventorySnapshot::InventorySnapshot(InterruptionGuard guard, Connection connection,
+                                     const ConnectionOptions& options,
+                                     std::chrono::seconds time_limit)
+    : guard_{std::move(guard)}, connection_{std::move(connection)},
+      watched_{std::make_unique<WatchedSocket>(
+          static_cast<std::intptr_t>(mysql_get_socket(connection_.get())))},
+      options_{&options}, time_limit_{time_limit}, thread_id_{mysql_thread_id(connection_.get())}
+{
+}
+
 std::expected<InventorySnapshot, ReportError>
-InventorySnapshot::open(const ConnectionOptions& options)
+InventorySnapshot::open(const ConnectionOptions& options, std::chrono::seconds time_limit)
 {
     if (auto readable = check_security_files(options); !readable) {
         return std::unexpected(ReportError{ReportErrorKind::connection, readable.error()});
     }
+    auto guard = InterruptionGuard::install(time_limit);
+    if (!guard) {
+        return std::unexpected(ReportError{ReportErrorKind::reading, describe(guard.error())});
+    }
     bool old_server = false;
     auto connection = open_connection(options, old_server);
+    // The login has its own bound; an interruption meanwhile ends the run right after it.
+    if (const auto interrupted = interruption()) {
+        return std::unexpected(interruption_error(*interrupted, time_limit));
+    }
     if (!connection) {
         const std::optional<unsigned> code = connection.error().server_code;
         const ReportErrorKind kind =
@@ -77,7 +116,7 @@ InventorySnapshot::open(const ConnectionOptions& options)
         detail += mysql_get_server_info(handle);
         return std::unexpected(ReportError{ReportErrorKind::server_too_old, std::move(detail)});
     }
-    InventorySnapshot snapshot{std::move(*connection), options};
+    InventorySnapshot snapshot{std::move(*guard), std::move(*connection), options, time_limit};
     // A consistent snapshot holds for the whole transaction only under REPEATABLE READ; a server
     // set to READ COMMITTED would give each query a snapshot of its own.
     if (auto started = snapshot.execute("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ");
@@ -91,10 +130,43 @@ InventorySnapshot::open(const ConnectionOptions& options)
     return snapshot;
 }
 
+ReportError InventorySnapshot::failed(const SubmissionError& error)
+{
+    // A server's error ended the statement on the server; a client's (a timeout, an answer
+    // refused, a connection cut off) may leave it running there. A read cut off by an
+    // interruption fails as a lost connection: the interruption is the news.
+    const auto interrupted = interruption();
+    if (interrupted || !error.server_code) {
+        give_up();
+    }
+    if (interrupted) {
+        return interruption_error(*interrupted, time_limit_);
+    }
+    return reading_failure(error);
+}
+
+void InventorySnapshot::give_up()
+{
+    // Shut first, so that nothing more of an answer is read: for a server that sends without end
+    // there is no end to read to.
+    mariadb_cancel(connection_.get());
+    watched_.reset();
+    // A server busy with the query (sorting, waiting for a lock) does not notice a closed
+    // connection until it next writes: the query is killed from a second connection, as the
+    // same account may do for its own. Best effort, within the login's own bound.
+    bool old_server = false;
+    if (auto killer = open_connection(*options_, old_server)) {
+        const std::string kill = kill_query_statement(thread_id_);
+        (void)mysql_real_query(killer->get(), kill.data(), kill.size());
+    }
+}
+
 std::expected<void, ReportError> InventorySnapshot::execute(std::string_view statement)
 {
+    // Rows in answer to a statement that returns none are refused from their first packet, not
+    // read (they might never end).
     if (auto done = run_statement(connection_.get(), statement, *options_); !done) {
-        return std::unexpected(reading_failure(done.error()));
+        return std::unexpected(failed(done.error()));
     }
     return {};
 }
@@ -105,21 +177,38 @@ InventorySnapshot::stream(std::string_view query, std::size_t columns, const Row
     // Our own reader, which refuses a result of other columns before it holds any of them.
     auto rows = StreamedRows::start(connection_.get(), query, columns, *options_);
     if (!rows) {
-        return std::unexpected(reading_failure(rows.error()));
+        return std::unexpected(failed(rows.error()));
     }
     std::vector<std::optional<std::string_view>> fields(columns);
     while (true) {
         const auto read = rows->next(fields);
         if (!read) {
-            return std::unexpected(reading_failure(read.error()));
+            return std::unexpected(failed(read.error()));
         }
         if (!*read) {
-            return {};
+            break;
+        }
+        if (const auto interrupted = interruption()) {
+            give_up();
+            return std::unexpected(interruption_error(*interrupted, time_limit_));
+        }
+        if (++rows_ > k_max_report_rows) {
+            give_up();
+            return std::unexpected(
+                ReportError{ReportErrorKind::reading, "el servidor envió más de " +
+                                                          std::to_string(k_max_report_rows) +
+                                                          " filas, el límite del informe"});
         }
         if (auto handled = handler(fields); !handled) {
+            give_up();
             return handled;
         }
     }
+    if (const auto interrupted = interruption()) {
+        give_up();
+        return std::unexpected(interruption_error(*interrupted, time_limit_));
+    }
+    return {};
 }
 
 std::expected<void, ReportError> InventorySnapshot::finish()

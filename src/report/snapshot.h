@@ -1,14 +1,19 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "connector/connection.h"
 #include "connector/database_url.h"
+#include "connector/submission_error.h"
+#include "report/interruption.h"
 #include "report/report_error.h"
 
 namespace inventario {
@@ -17,17 +22,27 @@ namespace inventario {
 using ResultRow = std::span<const std::optional<std::string_view>>;
 using RowHandler = std::function<std::expected<void, ReportError>(ResultRow)>;
 
+// The most rows that one snapshot reads, all queries together: far above any real fleet's runs,
+// and a stop for a server that sends rows without end.
+inline constexpr std::uint64_t k_max_report_rows = 50'000'000;
+
 // One connection that reads the inventory in one consistent, read-only snapshot: every query
-// sees the table as it was when the snapshot began, whatever PCs insert meanwhile.
+// sees the table as it was when the snapshot began, whatever PCs insert meanwhile. From its
+// start to its end the snapshot is bounded in time (time_limit, after which the query waiting
+// on the server is cut off), interrupted by Ctrl+C, SIGTERM and SIGHUP (InterruptionGuard), and
+// bounded in rows (k_max_report_rows); a query that it gives up is ended on the server too.
 class InventorySnapshot {
 public:
     // Logs in as the options say (the program's TLS and login-method rules), checks that the
     // server has window functions, and starts the snapshot.
-    static std::expected<InventorySnapshot, ReportError> open(const ConnectionOptions& options);
+    static std::expected<InventorySnapshot, ReportError> open(const ConnectionOptions& options,
+                                                              std::chrono::seconds time_limit);
 
     // Runs a query that returns rows of `columns` fields and hands each row to the handler as it
-    // arrives, without holding the result in memory; the first failure of either ends it. An
-    // answer of other columns is refused from its first packets, before it is held.
+    // arrives, without holding the result in memory; an answer of other columns is refused from
+    // its first packets, before it is held. The first failure of either ends it at once: the
+    // connection is shut and the query killed on the server (KILL QUERY from a second
+    // connection), so that a busy server does not go on with it.
     std::expected<void, ReportError> stream(std::string_view query, std::size_t columns,
                                             const RowHandler& handler);
 
@@ -38,14 +53,29 @@ public:
     std::expected<void, ReportError> finish();
 
 private:
-    InventorySnapshot(Connection connection, const ConnectionOptions& options)
-        : connection_{std::move(connection)}, options_{&options}
-    {
-    }
+    InventorySnapshot(InterruptionGuard guard, Connection connection,
+                      const ConnectionOptions& options, std::chrono::seconds time_limit);
 
+    // The failure of a statement or read as the report shows it; gives up unless the server
+    // itself ended the statement.
+    ReportError failed(const SubmissionError& error);
+    // Ends the server's work on the query under way and shuts this connection.
+    void give_up();
+
+    InterruptionGuard guard_;
     Connection connection_;
+    std::unique_ptr<WatchedSocket> watched_;
     const ConnectionOptions* options_;
+    std::chrono::seconds time_limit_;
+    unsigned long thread_id_;
+    std::uint64_t rows_ = 0;
 };
+
+// The error of an interruption: Ctrl+C and the rest, or the time limit.
+ReportError interruption_error(const Interruption& interruption, std::chrono::seconds time_limit);
+
+// The statement that ends the query of the connection with the server's id `thread_id`.
+std::string kill_query_statement(unsigned long thread_id);
 
 // The server's version says that it has window functions: MariaDB 10.2, MySQL 8.0 or later.
 bool has_window_functions(bool mariadb, unsigned long version);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "test_environment.h"
 
 namespace inventario {
 namespace {
@@ -32,7 +35,7 @@ TEST(ReportArguments, ReadsTheOptionsInAnyOrderAndForm)
         {{"informe año.html"}, 90, "informe año.html", std::nullopt, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const auto request = parse_report_arguments(c.arguments);
         ASSERT_TRUE(request.has_value()) << request.error();
         EXPECT_EQ(request->stale_days, c.stale_days);
@@ -56,7 +59,7 @@ TEST(ReportArguments, TakesTheCsvOfChangesBesideTheOthers)
         {{"--csv-cambios=c.csv", "--csv", "e.csv", "p.html"}, "c.csv"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const auto request = parse_report_arguments(c.arguments);
         ASSERT_TRUE(request.has_value()) << request.error();
         ASSERT_EQ(request->changes_csv.has_value(), c.changes_csv.has_value());
@@ -92,15 +95,84 @@ TEST(ReportArguments, RefusesBadArgumentsWithOneLineThatNamesThem)
         {{"--csv-cambios="}, "--csv-cambios"},
         {{"--csv-cambios", "inventario.html"}, "distinto"},
         {{"--csv", "a.csv", "--csv-cambios", "./a.csv"}, "distinto"},
+        {{"--time-limit"}, "falta el valor de --time-limit"},
+        {{"--time-limit", "0"},
+         "--time-limit necesita un número entero de segundos entre 1 y "
+         "604800, no 0"},
+        {{"--time-limit", "604801"}, "no 604801"},
+        {{"--time-limit", "-3"}, "no -3"},
+        {{"--time-limit", "+3"}, "no +3"},
+        {{"--time-limit=1.5"}, "no 1.5"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const auto request = parse_report_arguments(c.arguments);
         ASSERT_FALSE(request.has_value());
         EXPECT_NE(request.error().find(c.names), std::string::npos) << request.error();
         EXPECT_EQ(request.error().find('\n'), std::string::npos);
         EXPECT_TRUE(request.error().ends_with("(inventario-informe --help muestra el uso)"));
     }
+}
+
+TEST(ReportArguments, TheTimeLimitHasADefaultThatTheCommandLineRaises)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::int64_t seconds;
+    } cases[] = {
+        {{}, 1800},
+        {{"--time-limit", "1"}, 1},
+        {{"--time-limit=7200", "p.html"}, 7200},
+        {{"--time-limit", "604800"}, 604800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const auto request = parse_report_arguments(c.arguments);
+        ASSERT_TRUE(request.has_value()) << request.error();
+        EXPECT_EQ(request->time_limit.count(), c.seconds);
+    }
+}
+
+TEST(ReportArguments, RefusesACsvThatIsThePageByAnotherNameOrLink)
+{
+    const testing::TempFolder folder;
+    const std::filesystem::path page = folder.write("mismo.html", "página");
+    std::filesystem::create_hard_link(page, folder.path() / "duro.html");
+    std::filesystem::create_directory(folder.path() / "sub");
+    std::error_code no_symlinks;
+    std::filesystem::create_symlink(page, folder.path() / "enlace.html", no_symlinks);
+    const struct {
+        std::filesystem::path csv;
+        std::filesystem::path output;
+        bool same;
+    } cases[] = {
+        {page, page, true},
+        {page, folder.path() / "sub" / ".." / "mismo.html", true},
+        {folder.path() / "duro.html", page, true},
+        {folder.path() / "nuevo.csv", folder.path() / "sub" / ".." / "nuevo.csv", true},
+        {folder.path() / "nuevo.csv", page, false},
+        {folder.path() / "sub" / "mismo.html", page, false},
+        {folder.path() / "nuevo.csv", folder.path() / "nuevo.html", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv.string() + " / " + c.output.string());
+        ReportRequest request;
+        request.csv = c.csv;
+        request.output = c.output;
+        const auto checked = check_distinct_outputs(request);
+        EXPECT_EQ(!checked.has_value(), c.same);
+        if (!checked) {
+            EXPECT_NE(checked.error().find("el mismo archivo"), std::string::npos);
+        }
+    }
+    if (!no_symlinks) {
+        ReportRequest request;
+        request.csv = folder.path() / "enlace.html";
+        request.output = page;
+        EXPECT_FALSE(check_distinct_outputs(request));
+    }
+    ReportRequest without_csv;
+    EXPECT_TRUE(check_distinct_outputs(without_csv));
 }
 
 } // namespace

@@ -43,7 +43,8 @@ TEST(ReplacementFile, ReplacesTheDestinationOnlyWhenCommitted)
         auto file = ReplacementFile::create(destination);
         ASSERT_TRUE(file.has_value());
         ASSERT_TRUE(file->write("a medias"));
-        EXPECT_EQ(names_in(folder.path()).size(), 2u);
+        // On Linux the file has no name while it is written; elsewhere one beside the page.
+        EXPECT_LE(names_in(folder.path()).size(), 2u);
     }
     EXPECT_EQ(read_file(destination), "primera");
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"página.html"});
@@ -57,17 +58,72 @@ TEST(ReplacementFile, ReplacesTheDestinationOnlyWhenCommitted)
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"página.html"});
 }
 
-TEST(ReplacementFile, TakesTheNextTemporaryNameWhenOneIsLeftOver)
+TEST(ReplacementFile, LeavesOtherFilesOfTheFolderAlone)
 {
+    // A name that an older version would have taken, and one of a run that is still writing.
     const TempFolder folder;
     const std::filesystem::path destination = folder.path() / "inventario.html";
-    write_file(temporary_path_for(destination, 0), "left by a killed run");
+    write_file(folder.path() / "inventario.html.parcial-0", "left by a killed run");
+    auto other = ReplacementFile::create(destination);
+    ASSERT_TRUE(other.has_value()) << describe(other.error());
+    ASSERT_TRUE(other->write("otra"));
     auto file = ReplacementFile::create(destination);
     ASSERT_TRUE(file.has_value()) << describe(file.error());
     ASSERT_TRUE(file->write("nueva"));
     ASSERT_TRUE(file->commit());
     EXPECT_EQ(read_file(destination), "nueva");
-    EXPECT_EQ(read_file(temporary_path_for(destination, 0)), "left by a killed run");
+    EXPECT_EQ(read_file(folder.path() / "inventario.html.parcial-0"), "left by a killed run");
+}
+
+TEST(ReplacementFile, KeepsThePermissionsOfThePageItReplaces)
+{
+    if (!testing::posix_processes()) {
+        GTEST_SKIP() << "permission bits are POSIX's; Windows gives the folder's inherited ones";
+    }
+    const TempFolder folder;
+    const std::filesystem::path destination = folder.path() / "inventario.html";
+    for (const auto permissions : {std::filesystem::perms{0400}, std::filesystem::perms{0640},
+                                   std::filesystem::perms{0604}}) {
+        SCOPED_TRACE(static_cast<int>(permissions));
+        write_file(destination, "anterior");
+        std::filesystem::permissions(destination, permissions);
+        auto file = ReplacementFile::create(destination);
+        ASSERT_TRUE(file.has_value()) << describe(file.error());
+        ASSERT_TRUE(file->write("nueva"));
+        ASSERT_TRUE(file->commit());
+        EXPECT_EQ(std::filesystem::status(destination).permissions(), permissions);
+        std::filesystem::permissions(destination, std::filesystem::perms{0600});
+        EXPECT_EQ(read_file(destination), "nueva");
+    }
+}
+
+TEST(ReplacementFile, TemporaryNamesAreUnpredictable)
+{
+    const std::filesystem::path destination = "inventario.html";
+    const std::filesystem::path first = random_temporary_path(destination);
+    const std::filesystem::path second = random_temporary_path(destination);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.string().substr(0, destination.string().size() + 9),
+              "inventario.html.parcial-");
+    EXPECT_EQ(first.string().size(), destination.string().size() + 9 + 16);
+}
+
+TEST(ReplacementFile, StopsAtItsMaximumAndLeavesNothing)
+{
+    const TempFolder folder;
+    const std::filesystem::path destination = folder.path() / "inventario.html";
+    write_file(destination, "anterior");
+    {
+        auto file = ReplacementFile::create(destination, 10);
+        ASSERT_TRUE(file.has_value()) << describe(file.error());
+        ASSERT_TRUE(file->write("123456"));
+        const auto over = file->write("7890a");
+        ASSERT_FALSE(over);
+        EXPECT_EQ(over.error().kind, FailureKind::invalid_data);
+        EXPECT_NE(over.error().message.find("limit"), std::string::npos);
+    }
+    EXPECT_EQ(read_file(destination), "anterior");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"inventario.html"});
 }
 
 TEST(ReplacementFile, FailsInAFolderThatDoesNotExistAndOverAFolder)

@@ -447,7 +447,7 @@ class ReportTest(unittest.TestCase):
         report = self.run_report("help", ["--help"], url=None)
         self.assertEqual(report.status, 0, report.stderr)
         self.assertIn("Uso: inventario-informe [--stale-days N] [--csv ARCHIVO] "
-                      "[--csv-cambios ARCHIVO] [SALIDA]", report.stdout)
+                      "[--csv-cambios ARCHIVO]", report.stdout)
         self.assertIn("días", report.stdout)
         self.assertEqual(report.files(), [])
 

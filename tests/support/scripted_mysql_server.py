@@ -68,6 +68,14 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              0.02 seconds, then refuses the login
     tls_trickle_login        offers TLS, and once TLS is up sends every byte one every 0.1
                              seconds: an AuthSwitchRequest, then the refusal of the login
+    report_rows              logs in anyone and answers each SELECT with as many columns as its
+                             select list has; the account name says how: "MODE-N" gives the
+                             SELECTs before the N-th one row each and from the N-th on MODE:
+                             "endless" small rows without end, as fast as the client reads,
+                             "wide" rows of 2,000-byte values without end, "trickle" one small
+                             row every 0.3 seconds without end, "statements" answers every
+                             statement that is no SELECT with small rows without end; any other
+                             statement is answered OK
 
 "recording", "old_server", "commit_refused", "huge_reply", "long_reply", "rsa_key_request",
 "evil_greeting",
@@ -125,6 +133,7 @@ SCENARIOS = [
     "tls_endless_switch",
     "tls_trickle_handshake",
     "tls_trickle_login",
+    "report_rows",
 ]
 # Where the wide answers go, and how many columns they have.
 WIDE_TARGETS = ("query", "select", "prepare", "execute")
@@ -761,7 +770,84 @@ def auth_switch(conn, plugin, data):
     conn.send(b"\xfe" + plugin + b"\x00" + data)
 
 
+def select_columns(query):
+    """The number of columns in the select list of a SELECT: top-level commas before FROM."""
+    text = query.decode("utf-8", "replace")
+    depth, count, i, quote = 0, 1, len("SELECT"), None
+    while i < len(text):
+        c = text[i]
+        if quote:
+            quote = None if c == quote else quote
+        elif c in "'\"`":
+            quote = c
+        elif c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+        elif c == "," and depth == 0:
+            count += 1
+        elif depth == 0 and text[i:i + 6].upper() == " FROM ":
+            break
+        i += 1
+    return count
+
+
+def row_packet(seq, values):
+    payload = b"".join(lenenc_value(v) for v in values)
+    return struct.pack("<I", len(payload))[:3] + bytes([seq & 0xFF]) + payload
+
+
+def lenenc_value(value):
+    if len(value) < 251:
+        return bytes([len(value)]) + value
+    return b"\xfc" + struct.pack("<H", len(value)) + value
+
+
+def serve_report_rows(conn):
+    conn.send(greeting())
+    user, _database, _charset, _plugin = parse_handshake_response(conn.read_packet())
+    mode, _, first = user.partition("-")
+    first = int(first) if first.isdigit() else 1
+    conn.ok()
+    selects = 0
+    while True:
+        data = conn.read_packet()
+        if not data or data[0] != 0x03:
+            if data and data[0] == 0x01:
+                return
+            conn.ok()
+            continue
+        query = data[1:]
+        select = query.upper().startswith(b"SELECT")
+        if not select and mode != "statements":
+            conn.ok()
+            continue
+        selects += select
+        columns = select_columns(query) if select else 1
+        conn.send(bytes([columns]))
+        for i in range(columns):
+            conn.send(column_definition(b"c%d" % i))
+        conn.eof()
+        if select and (selects < first or mode == "statements"):
+            conn.send(b"".join(lenenc_value(b"1") for _ in range(columns)))
+            conn.eof()
+            continue
+        value = b"7" * 2000 if mode == "wide" else b"1"
+        if mode == "trickle":
+            while True:
+                conn.send(b"".join(lenenc_value(value) for _ in range(columns)))
+                time.sleep(0.3)
+        # Many rows in one send, built once: 256 rows bring the sequence number back to where it
+        # began. The client, not this script, sets the pace.
+        chunk = b"".join(row_packet(conn.seq + k, [value] * columns) for k in range(256)) * 16
+        while True:
+            conn.sock.sendall(chunk)
+
+
 def serve_scenario(scenario, conn, directory):
+    if scenario == "report_rows":
+        serve_report_rows(conn)
+        return
     if scenario in RECORDING_SCENARIOS:
         serve_recording(conn, scenario)
         return
