@@ -98,8 +98,8 @@ class ReportBoundsTest(unittest.TestCase):
     def test_rows_for_a_statement_without_rows_stop_the_run(self):
         folder = self.folder("sentencias")
         result, elapsed = self.run_report(folder, [], self.impostor("statements-1"))
-        self.assert_one_line(result, 1, "Error al leer el inventario: the server answered a "
-                             "statement that returns no rows with rows")
+        self.assert_one_line(result, 1, "Error al leer el inventario: PacketError { the server "
+                             "answered with 1 columns instead of 0 }")
         self.assertEqual(os.listdir(folder), [])
         self.assertLess(elapsed, 20)
 
@@ -119,7 +119,7 @@ class ReportBoundsTest(unittest.TestCase):
             self.skipTest("needs root and unshare for a tmpfs of its own (Linux)")
         folder = self.folder("lleno")
         script = textwrap.dedent("""\
-            mount -t tmpfs -o size=1m tmpfs "$1" || exit 99
+            mount -t tmpfs -o size=16k tmpfs "$1" || exit 99
             cd "$1"
             shift
             "$@"
@@ -129,8 +129,7 @@ class ReportBoundsTest(unittest.TestCase):
             """)
         started = time.monotonic()
         result = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script,
-                                 "sh", str(folder), ARGS.program], env=self.environment(
-                                     self.impostor("wide-2")),
+                                 "sh", str(folder), ARGS.program], env=self.environment(self.url),
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
         elapsed = time.monotonic() - started
         lines = result.stderr.decode("utf-8", "replace").splitlines()

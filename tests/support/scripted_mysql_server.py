@@ -770,10 +770,11 @@ def auth_switch(conn, plugin, data):
     conn.send(b"\xfe" + plugin + b"\x00" + data)
 
 
-def select_columns(query):
-    """The number of columns in the select list of a SELECT: top-level commas before FROM."""
+def select_list(query):
+    """The expressions of the select list of a SELECT: split at top-level commas before FROM."""
     text = query.decode("utf-8", "replace")
-    depth, count, i, quote = 0, 1, len("SELECT"), None
+    depth, start, i, quote = 0, len("SELECT"), len("SELECT"), None
+    items = []
     while i < len(text):
         c = text[i]
         if quote:
@@ -785,11 +786,24 @@ def select_columns(query):
         elif c == ")":
             depth -= 1
         elif c == "," and depth == 0:
-            count += 1
+            items.append(text[start:i].strip())
+            start = i + 1
         elif depth == 0 and text[i:i + 6].upper() == " FROM ":
             break
         i += 1
-    return count
+    items.append(text[start:i].strip())
+    return items
+
+
+def select_columns(query):
+    """The number of columns in the select list of a SELECT."""
+    return len(select_list(query))
+
+
+def report_values(query, value):
+    """A row for the report's SELECT: dates where it asks for a date, value elsewhere."""
+    return [b"2026-01-05 10:00:00" if item.upper() in ("NOW()", "CREATED_AT") else value
+            for item in select_list(query)]
 
 
 def row_packet(seq, values):
@@ -829,17 +843,18 @@ def serve_report_rows(conn):
             conn.send(column_definition(b"c%d" % i))
         conn.eof()
         if select and (selects < first or mode == "statements"):
-            conn.send(b"".join(lenenc_value(b"1") for _ in range(columns)))
+            values = report_values(query, b"1") if select else [b"1"]
+            conn.send(b"".join(lenenc_value(v) for v in values))
             conn.eof()
             continue
-        value = b"7" * 2000 if mode == "wide" else b"1"
+        values = report_values(query, b"7" * 2000 if mode == "wide" else b"1")
         if mode == "trickle":
             while True:
-                conn.send(b"".join(lenenc_value(value) for _ in range(columns)))
+                conn.send(b"".join(lenenc_value(v) for v in values))
                 time.sleep(0.3)
         # Many rows in one send, built once: 256 rows bring the sequence number back to where it
         # began. The client, not this script, sets the pace.
-        chunk = b"".join(row_packet(conn.seq + k, [value] * columns) for k in range(256)) * 16
+        chunk = b"".join(row_packet(conn.seq + k, values) for k in range(256)) * 16
         while True:
             conn.sock.sendall(chunk)
 
