@@ -25,7 +25,7 @@ if(NOT WIN32)
   return()
 endif()
 
-# Visual Studio's linker delay-loads by name (Building natively on Windows in README.md; not
+# Visual Studio's linker delay-loads by name (docs/wmic.md, Building natively on Windows; not
 # tested here).
 if(MSVC)
   foreach(name IN LISTS INVENTARIO_DELAY_LOADED_DLLS)

@@ -290,7 +290,7 @@ TEST_F(ReadSettingsFile, AFileThatCannotBeReadGivesNothingButItsFailure)
 
 TEST(ReadSettingsFileExample, TheShippedExampleGivesItsValues)
 {
-    // Its section line and its quoted value are read as the README says.
+    // Its section line and its quoted value are read as docs/deploying.md says.
     const SettingsFileRead example = read_settings_file(
         std::filesystem::absolute(INVENTARIO_EXAMPLE_INI).make_preferred(), k_keys);
     EXPECT_EQ(example.failure, std::nullopt);

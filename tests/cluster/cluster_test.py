@@ -343,7 +343,7 @@ def case_burst(args, work):
 # --- balancer -------------------------------------------------------------------------------
 
 BALANCER_ADDRESS = "127.0.0.10"
-BALANCER_READ_LIMIT = 10  # the read limit that the README recommends for a cluster
+BALANCER_READ_LIMIT = 10  # the read limit that docs/high-availability.md recommends
 CHECK_ACCOUNT = "haproxy_check"
 # The bound on the runs that a failed node costs: a run whose submission starts this long after
 # the failure is not lost. The balancer takes a node out after two failed checks, each given 1 s,
@@ -354,7 +354,8 @@ STREAM_WORKERS = 3
 STREAM_LEAD_SECONDS = 5  # runs before the node hangs
 STREAM_AFTER_SECONDS = 10  # runs after the balancer took it out
 # A name whose first address is the switched-off node and whose second is the next node. The
-# resolver would put 127.0.0.1 first (RFC 6724, see the README), so it names nodes 2 and 3.
+# resolver would put 127.0.0.1 first (RFC 6724, see docs/high-availability.md), so it names
+# nodes 2 and 3.
 DARK_FIRST_HOST = "inventario-db.dark.test"
 
 

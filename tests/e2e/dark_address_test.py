@@ -133,7 +133,7 @@ def run_against(args, work, server, hosts):
         "each)".format(len(MANY_DARK), error, seconds, TRIED))
 
     if args.emulator:
-        # Wine's crypt32 cannot use a CA file (README, What is tested where).
+        # Wine's crypt32 cannot use a CA file (docs/testing.md).
         return
     # TLS after the dark addresses checks the certificate against the URL's name, not against
     # the address that answered: localhost is in the certificate, the other name is not.

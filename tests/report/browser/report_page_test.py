@@ -6,7 +6,7 @@ then a fleet whose runs span 200,000 weeks.
     report_page_test.py --program PATH [--node PATH] [--work DIR] [--screenshot PNG]
 
 --screenshot (or INVENTARIO_REPORT_SCREENSHOT, for a run through ctest) also saves the view of the
-README's picture.
+picture in README.md and docs/report.md.
 
 The server is the one that the test run started (INVENTARIO_TEST_SERVER names its server.env).
 """
