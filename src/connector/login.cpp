@@ -12,9 +12,12 @@
 #include "connector/address_failover.h"
 #include "connector/bounded_result.h"
 #include "connector/client_errors.h"
-#include "connector/client_platform.h"
 #include "connector/connection_security.h"
 #include "connector/login_deadline.h"
+#include "connector/security_platform.h"
+#include "connector/socket_calls.h"
+#include "connector/socket_errors.h"
+#include "connector/tcp_addresses.h"
 
 namespace inventario {
 

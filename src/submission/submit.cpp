@@ -6,11 +6,11 @@
 #include <mysql.h>
 
 #include "connector/bounded_result.h"
-#include "connector/client_platform.h"
 #include "connector/connection.h"
 #include "connector/connection_security.h"
 #include "connector/database_url.h"
 #include "connector/login.h"
+#include "connector/socket_errors.h"
 
 namespace inventario {
 
