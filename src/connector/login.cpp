@@ -247,6 +247,11 @@ SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& 
 std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options,
                                                            bool& old_server)
 {
+    if (auto readable = check_security_files(options); !readable) {
+        SubmissionError failure{SubmissionErrorKind::client, std::move(readable.error())};
+        failure.unreadable_security_file = true;
+        return std::unexpected(std::move(failure));
+    }
     // Connector/C cannot log in with an empty account name: it sends the local user's (root,
     // %USERNAME%), which tells the server who is at this PC and uses an account nobody named.
     if (!options.user || options.user->empty()) {

@@ -9,7 +9,6 @@
 #include <mysqld_error.h>
 
 #include "connector/bounded_result.h"
-#include "connector/connection_security.h"
 #include "connector/login.h"
 #include "connector/submission_error.h"
 
@@ -59,11 +58,11 @@ ReportErrorKind error_kind_of_server_code(unsigned code, ReportErrorKind otherwi
 std::expected<InventorySnapshot, ReportError>
 InventorySnapshot::open(const ConnectionOptions& options)
 {
-    if (auto readable = check_security_files(options); !readable) {
-        return std::unexpected(ReportError{ReportErrorKind::connection, readable.error()});
-    }
     bool old_server = false;
     auto connection = open_connection(options, old_server);
+    if (!connection && connection.error().unreadable_security_file) {
+        return std::unexpected(ReportError{ReportErrorKind::connection, connection.error().detail});
+    }
     if (!connection) {
         const std::optional<unsigned> code = connection.error().server_code;
         const ReportErrorKind kind =
