@@ -7,8 +7,8 @@
 
 #include <connector_plugin.h>
 
-#include "connector/client_platform.h"
 #include "connector/socket_layer.h"
+#include "connector/tcp_addresses.h"
 
 namespace inventario {
 

@@ -6,8 +6,8 @@
 #include <errmsg.h>
 
 #include "connector/client_errors.h"
-#include "connector/client_platform.h"
 #include "connector/login.h"
+#include "connector/socket_errors.h"
 
 namespace inventario {
 

@@ -8,8 +8,8 @@
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/whole_number.h"
-#include "connector/client_platform.h"
 #include "connector/connection_security.h"
+#include "connector/socket_errors.h"
 
 namespace inventario {
 

@@ -11,7 +11,7 @@
 #include "base/ansi_code_page.h"
 #include "base/files.h"
 #include "base/os_error.h"
-#include "connector/client_platform.h"
+#include "connector/security_platform.h"
 
 namespace inventario {
 

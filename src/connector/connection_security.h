@@ -45,7 +45,8 @@ inline constexpr std::size_t k_max_key_file_size = 1024 * 1024;
 // Fails when ssl_ca or server_public_key names a file that cannot be read, is no regular file or
 // is larger than k_max_key_file_size, so that nothing is
 // sent then: Connector/C would ask the server for its key instead of an unreadable pinned one.
-// On failure the client text, which names the file and the system's reason.
+// On failure the client text, which names the file and the system's reason. open_connection
+// runs it before each login.
 std::expected<void, std::string> check_security_files(const ConnectionOptions& options);
 
 } // namespace inventario

@@ -12,9 +12,12 @@
 #include "connector/address_failover.h"
 #include "connector/bounded_result.h"
 #include "connector/client_errors.h"
-#include "connector/client_platform.h"
 #include "connector/connection_security.h"
 #include "connector/login_deadline.h"
+#include "connector/security_platform.h"
+#include "connector/socket_calls.h"
+#include "connector/socket_errors.h"
+#include "connector/tcp_addresses.h"
 
 namespace inventario {
 
@@ -244,6 +247,11 @@ SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& 
 std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options,
                                                            bool& old_server)
 {
+    if (auto readable = check_security_files(options); !readable) {
+        SubmissionError failure{SubmissionErrorKind::client, std::move(readable.error())};
+        failure.unreadable_security_file = true;
+        return std::unexpected(std::move(failure));
+    }
     // Connector/C cannot log in with an empty account name: it sends the local user's (root,
     // %USERNAME%), which tells the server who is at this PC and uses an account nobody named.
     if (!options.user || options.user->empty()) {

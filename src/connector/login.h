@@ -14,7 +14,9 @@ namespace inventario {
 // Opens one logged-in TCP connection, TLS as ssl_mode asks, with the options' default database. The
 // login announces the character set for a server older than 5.5.3 (utf8) when old_server is set,
 // else utf8mb4; old_server then holds what this server turned out to be, and a connection whose
-// announcement missed is switched over before it is returned.
+// announcement missed is switched over before it is returned. The files that the URL names
+// (ssl_ca, server_public_key) are checked first, each time (they are small), so that nothing is
+// sent when one cannot be read: a client failure marked unreadable_security_file.
 std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options,
                                                            bool& old_server);
 

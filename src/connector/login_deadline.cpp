@@ -5,7 +5,8 @@
 
 #include <connector_plugin.h>
 
-#include "connector/client_platform.h"
+#include "connector/socket_calls.h"
+#include "connector/socket_errors.h"
 #include "connector/socket_layer.h"
 
 namespace inventario {

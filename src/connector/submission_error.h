@@ -15,6 +15,9 @@ struct SubmissionError {
     // The server's own error number (ER_...) when the server refused; nullopt for every failure
     // of the client, which callers tell apart by kind and detail.
     std::optional<unsigned> server_code{};
+    // Set when a file that the URL names for the connection's security could not be read, before
+    // any connection: detail is then the check's own text, which callers may show as it is.
+    bool unreadable_security_file = false;
 
     // The kind's label, " { ", the detail, " }".
     std::string display_text() const;

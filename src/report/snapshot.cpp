@@ -10,7 +10,6 @@
 #include <mysqld_error.h>
 
 #include "connector/bounded_result.h"
-#include "connector/connection_security.h"
 #include "connector/login.h"
 #include "connector/submission_error.h"
 
@@ -90,9 +89,6 @@ InventorySnapshot::InventorySnapshot(InterruptionGuard guard, Connection connect
 std::expected<InventorySnapshot, ReportError>
 InventorySnapshot::open(const ConnectionOptions& options, std::chrono::seconds time_limit)
 {
-    if (auto readable = check_security_files(options); !readable) {
-        return std::unexpected(ReportError{ReportErrorKind::connection, readable.error()});
-    }
     auto guard = InterruptionGuard::install(time_limit);
     if (!guard) {
         return std::unexpected(ReportError{ReportErrorKind::reading, describe(guard.error())});
@@ -102,6 +98,9 @@ InventorySnapshot::open(const ConnectionOptions& options, std::chrono::seconds t
     // The login has its own bound; an interruption meanwhile ends the run right after it.
     if (const auto interrupted = interruption()) {
         return std::unexpected(interruption_error(*interrupted, time_limit));
+    }
+    if (!connection && connection.error().unreadable_security_file) {
+        return std::unexpected(ReportError{ReportErrorKind::connection, connection.error().detail});
     }
     if (!connection) {
         const std::optional<unsigned> code = connection.error().server_code;

@@ -6,11 +6,10 @@
 #include <mysql.h>
 
 #include "connector/bounded_result.h"
-#include "connector/client_platform.h"
 #include "connector/connection.h"
-#include "connector/connection_security.h"
 #include "connector/database_url.h"
 #include "connector/login.h"
+#include "connector/socket_errors.h"
 
 namespace inventario {
 
@@ -102,9 +101,6 @@ std::expected<void, SubmissionError> submit_device_record(const DeviceRecord& re
     const auto options = parse_database_url(database_url);
     if (!options) {
         return std::unexpected(SubmissionError{SubmissionErrorKind::url, options.error()});
-    }
-    if (auto readable = check_security_files(*options); !readable) {
-        return std::unexpected(SubmissionError{SubmissionErrorKind::client, readable.error()});
     }
     ConnectionPool pool{*options};
     if (auto opened = pool.open_minimum(); !opened) {

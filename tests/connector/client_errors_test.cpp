@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "connector/client_platform.h"
+#include "connector/socket_errors.h"
 #include "test_environment.h"
 
 namespace inventario {

@@ -488,6 +488,11 @@ class ReportTest(unittest.TestCase):
                 ("bad-url", "http://host/x", "Error en database_url: "),
                 ("closed-port", "mysql://informe:{}@127.0.0.1:1/x".format(secret),
                  "Error al conectar con la base de datos: "),
+                # The check's own text, not the login's "ClientError { … }".
+                ("unreadable-ca", "mysql://informe:{}@127.0.0.1:1/x?ssl_mode=verify_identity&"
+                 "ssl_ca=inventario-no-such-ca.pem".format(secret),
+                 "Error al conectar con la base de datos: Cannot read the file "
+                 "`inventario-no-such-ca.pem' of URL parameter `ssl_ca': "),
                 ("wrong-password", server.url(user=user, password=secret + "-mal") .replace(
                     "/" + server.database, "/" + bare),
                  "Acceso denegado por la base de datos: "),
