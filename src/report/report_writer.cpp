@@ -5,6 +5,7 @@
 
 #include "base/whole_number.h"
 #include "inventory/capacity.h"
+#include "report/change_columns.h"
 #include "report/csv.h"
 #include "report/fleet_rules.h"
 #include "report/report_page.h"
@@ -14,10 +15,6 @@ namespace inventario {
 
 // The byte-order mark that makes Excel read UTF-8.
 constexpr std::string_view k_byte_order_mark = "\xEF\xBB\xBF";
-
-const std::string_view k_changes_csv_heading =
-    "\xEF\xBB\xBF"
-    "Nombre;Campo;Tipo;Antes;Después;Ejecución anterior;Ejecución posterior;Vigente\r\n";
 
 namespace {
 
@@ -93,6 +90,260 @@ void append_number(std::string& out, std::int64_t number)
     out += std::to_string(number);
 }
 
+// The heading line of a CSV, CR LF included, from the columns that have a CSV heading.
+template <typename Columns> std::string csv_heading(const Columns& columns)
+{
+    std::string heading{k_byte_order_mark};
+    bool first = true;
+    for (const auto& column : columns) {
+        if (column.csv_heading.empty()) {
+            continue;
+        }
+        if (!first) {
+            heading += k_csv_separator;
+        }
+        first = false;
+        heading += column.csv_heading;
+    }
+    heading += "\r\n";
+    return heading;
+}
+
+// How the page's export writes a CSV cell from the data, in the words of the page's script:
+// "texto" a text index, "valor" the value as it is, "fecha" seconds as a date, "gb" a byte count
+// in whole GB, "dias" the days from seconds to "ahora", "equipo" a machine's latest name,
+// "campo" a field's label, "sino" 1 or 0 as "sí" or "no".
+std::string_view csv_format(MachineValue value)
+{
+    switch (value) {
+    case MachineValue::text:
+        return "texto";
+    case MachineValue::gigabytes:
+        return "gb";
+    case MachineValue::last_run:
+    case MachineValue::first_run:
+        return "fecha";
+    case MachineValue::runs:
+        return "valor";
+    case MachineValue::days_since_last_run:
+        return "dias";
+    }
+    return {};
+}
+
+std::string_view csv_format(ChangeValue value)
+{
+    switch (value) {
+    case ChangeValue::machine:
+        return "equipo";
+    case ChangeValue::field:
+        return "campo";
+    case ChangeValue::kind:
+        return "valor";
+    case ChangeValue::before:
+    case ChangeValue::after:
+        return "texto";
+    case ChangeValue::before_run:
+    case ChangeValue::after_run:
+        return "fecha";
+    case ChangeValue::still_holds:
+        return "sino";
+    case ChangeValue::before_bytes: // not in the CSV
+    case ChangeValue::after_bytes:
+    case ChangeValue::before_list:
+    case ChangeValue::after_list:
+        break;
+    }
+    return {};
+}
+
+// "name":[{"titulo":...,"clave":...,"formato":...},...] of the columns that have a CSV heading.
+template <typename Columns, typename Key>
+void append_csv_columns(std::string& out, std::string_view name, const Columns& columns, Key key)
+{
+    out += ",\"";
+    out += name;
+    out += "\":[";
+    bool first = true;
+    for (const auto& column : columns) {
+        if (column.csv_heading.empty()) {
+            continue;
+        }
+        out += first ? "{\"titulo\":" : ",{\"titulo\":";
+        first = false;
+        append_script_data_string(out, column.csv_heading);
+        out += ",\"clave\":";
+        append_script_data_string(out, key(column));
+        out += ",\"formato\":";
+        append_script_data_string(out, csv_format(column.value));
+        out += '}';
+    }
+    out += ']';
+}
+
+// A capacity field's text as its byte count in the data, null for the other fields.
+void append_change_bytes(std::string& out, const Fleet& fleet, const Change& change,
+                         std::uint32_t text)
+{
+    if (k_change_fields[change.field].list) {
+        append_bytes(out, fleet.texts.text(text));
+    } else {
+        out += "null";
+    }
+}
+
+// One cell of the changes in the page's data.
+void append_change_data(std::string& out, const Fleet& fleet, const Change& change,
+                        ChangeValue value)
+{
+    switch (value) {
+    case ChangeValue::machine:
+        out += std::to_string(change.machine);
+        break;
+    case ChangeValue::field:
+        append_script_data_string(out, k_change_fields[change.field].column);
+        break;
+    case ChangeValue::kind:
+        append_script_data_string(out, change_kind_key(change.kind));
+        break;
+    case ChangeValue::before:
+        out += std::to_string(change.before);
+        break;
+    case ChangeValue::after:
+        out += std::to_string(change.after);
+        break;
+    case ChangeValue::before_bytes:
+        append_change_bytes(out, fleet, change, change.before);
+        break;
+    case ChangeValue::after_bytes:
+        append_change_bytes(out, fleet, change, change.after);
+        break;
+    case ChangeValue::before_list:
+        out += std::to_string(change.before_list);
+        break;
+    case ChangeValue::after_list:
+        out += std::to_string(change.after_list);
+        break;
+    case ChangeValue::before_run:
+        out += std::to_string(seconds_of(change.before_run));
+        break;
+    case ChangeValue::after_run:
+        out += std::to_string(seconds_of(change.after_run));
+        break;
+    case ChangeValue::still_holds:
+        out += fleet.still_holds(change) ? '1' : '0';
+        break;
+    }
+}
+
+// One cell of the CSV of changes; nothing for the columns the CSV does not have.
+void append_change_csv(std::string& out, const Fleet& fleet, const Change& change,
+                       ChangeValue value)
+{
+    switch (value) {
+    case ChangeValue::machine:
+        append_csv_field(
+            out, fleet.texts.text(fleet.machines[change.machine].latest[at(RunText::name)]));
+        break;
+    case ChangeValue::field:
+        out += k_change_fields[change.field].label;
+        break;
+    case ChangeValue::kind:
+        out += change_kind_key(change.kind);
+        break;
+    case ChangeValue::before:
+        append_csv_field(out, fleet.texts.text(change.before));
+        break;
+    case ChangeValue::after:
+        append_csv_field(out, fleet.texts.text(change.after));
+        break;
+    case ChangeValue::before_run:
+        out += date_text(change.before_run);
+        break;
+    case ChangeValue::after_run:
+        out += date_text(change.after_run);
+        break;
+    case ChangeValue::still_holds:
+        out += fleet.still_holds(change) ? "sí" : "no";
+        break;
+    case ChangeValue::before_bytes:
+    case ChangeValue::after_bytes:
+    case ChangeValue::before_list:
+    case ChangeValue::after_list:
+        break;
+    }
+}
+
+// What the page reads about the columns of the data: the machine table's columns and titles, the
+// columns of each CSV for its export and the labels of the changed fields.
+void append_column_descriptions(std::string& out)
+{
+    out += ",\"columnasEquipos\":[";
+    bool first_column = true;
+    for (const MachineColumn& column : k_machine_columns) {
+        if (column.title.empty()) {
+            continue;
+        }
+        out += first_column ? "{\"clave\":" : ",{\"clave\":";
+        first_column = false;
+        append_script_data_string(out, data_key(column));
+        out += ",\"titulo\":";
+        append_script_data_string(out, column.title);
+        out += '}';
+    }
+    out += ']';
+    append_csv_columns(out, "columnasCsvEquipos", k_machine_columns,
+                       [](const MachineColumn& column) { return data_key(column); });
+    append_csv_columns(out, "columnasCsvCambios", k_change_columns,
+                       [](const ChangeColumn& column) { return column.key; });
+    out += ",\"camposCambios\":{";
+    for (const ChangeField& field : k_change_fields) {
+        out += &field == k_change_fields.data() ? "" : ",";
+        append_script_data_string(out, field.column);
+        out += ':';
+        append_script_data_string(out, field.label);
+    }
+    out += '}';
+}
+
+// Writes one table of the data, "name":{"column":[...],...}, a column at a time; the first
+// failure to write is kept and ends the rest.
+class TableWriter {
+public:
+    TableWriter(BufferedFile& file, std::string_view name, std::size_t rows)
+        : file_{file}, rows_{rows}
+    {
+        std::string& out = file_.buffer();
+        out += ",\"";
+        out += name;
+        out += "\":{";
+    }
+
+    template <typename Cell> void column(std::string_view key, Cell cell)
+    {
+        if (!result_) {
+            return;
+        }
+        if (!first_) {
+            file_.buffer() += ',';
+        }
+        first_ = false;
+        result_ = append_column(file_, key, rows_, cell);
+    }
+
+    std::expected<void, Failure> end()
+    {
+        file_.buffer() += '}';
+        return result_;
+    }
+
+private:
+    BufferedFile& file_;
+    std::size_t rows_;
+    bool first_ = true;
+    std::expected<void, Failure> result_;
+};
+
 } // namespace
 
 std::expected<void, Failure> BufferedFile::flush_if_full()
@@ -120,24 +371,6 @@ ReportWriter::ReportWriter(BufferedFile page, std::optional<BufferedFile> csv,
     : page_{std::move(page)}, csv_{std::move(csv)}, changes_csv_{std::move(changes_csv)},
       stale_days_{stale_days}, moment_{std::move(moment)}
 {
-}
-
-std::string machines_csv_heading()
-{
-    std::string heading{k_byte_order_mark};
-    bool first = true;
-    for (const MachineColumn& column : k_machine_columns) {
-        if (column.csv_heading.empty()) {
-            continue;
-        }
-        if (!first) {
-            heading += k_csv_separator;
-        }
-        first = false;
-        heading += column.csv_heading;
-    }
-    heading += "\r\n";
-    return heading;
 }
 
 ReportError ReportWriter::write_failure(const BufferedFile& file, const Failure& failure) const
@@ -183,20 +416,9 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
         out += i == 0 ? "" : ",";
         append_script_data_string(out, capacity_units[i]);
     }
-    out += "],\"columnasEquipos\":[";
-    bool first_column = true;
-    for (const MachineColumn& column : k_machine_columns) {
-        if (column.title.empty()) {
-            continue;
-        }
-        out += first_column ? "{\"clave\":" : ",{\"clave\":";
-        first_column = false;
-        append_script_data_string(out, column.key);
-        out += ",\"titulo\":";
-        append_script_data_string(out, column.title);
-        out += '}';
-    }
-    out += "],";
+    out += ']';
+    append_column_descriptions(out);
+    out += ',';
     if (auto written = append_column(file, "textos", fleet.texts.size(),
                                      [&fleet](std::string& o, std::size_t i) {
                                          append_script_data_string(
@@ -209,68 +431,39 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
     // Each table: one column after another, every column as long as the table.
     const auto table = [&file](std::string_view name, std::size_t rows,
                                const auto&... columns) -> std::expected<void, Failure> {
-        std::string& text = file.buffer();
-        text += ",\"";
-        text += name;
-        text += "\":{";
-        bool first = true;
-        std::expected<void, Failure> result;
-        const auto one = [&](const auto& column) {
-            if (!result) {
-                return;
-            }
-            if (!first) {
-                file.buffer() += ',';
-            }
-            first = false;
-            result = append_column(file, column.first, rows, column.second);
-        };
-        (one(columns), ...);
-        file.buffer() += '}';
-        return result;
+        TableWriter writer{file, name, rows};
+        (writer.column(columns.first, columns.second), ...);
+        return writer.end();
     };
     const auto column = [](std::string_view name, auto cell) { return std::pair{name, cell}; };
-    const auto number = [](std::int64_t value) { return std::to_string(value); };
 
     const std::vector<Machine>& machines = fleet.machines;
-    const auto machine_text = [&machines](RunText text) {
-        return [&machines, text](std::string& o, std::size_t i) {
-            o += std::to_string(machines[i].latest[at(text)]);
-        };
-    };
-    const auto machine_bytes = [&machines, &fleet](RunText text) {
-        return [&machines, &fleet, text](std::string& o, std::size_t i) {
-            append_bytes(o, fleet.texts.text(machines[i].latest[at(text)]));
-        };
-    };
-    if (auto written = table(
-            "equipos", machines.size(), column("nombre", machine_text(RunText::name)),
-            column("fabricante", machine_text(RunText::manufacturer)),
-            column("marca", [&machines](std::string& o,
-                                        std::size_t i) { o += std::to_string(machines[i].brand); }),
-            column("modelo", machine_text(RunText::model)),
-            column("cpu", machine_text(RunText::cpu)),
-            column("memoria", machine_text(RunText::memory)),
-            column("memoriaBytes", machine_bytes(RunText::memory)),
-            column("modulos", machine_text(RunText::modules)),
-            column("disco", machine_text(RunText::disk)),
-            column("discoBytes", machine_bytes(RunText::disk)),
-            column("discos", machine_text(RunText::disks)),
-            column("usuario", machine_text(RunText::windows_user)),
-            column("persona", machine_text(RunText::person)),
-            column("primera",
-                   [&machines, &number](std::string& o, std::size_t i) {
-                       o += number(seconds_of(machines[i].first_run));
-                   }),
-            column("ultima",
-                   [&machines, &number](std::string& o, std::size_t i) {
-                       o += number(seconds_of(machines[i].last_run));
-                   }),
-            column("ejecuciones",
-                   [&machines](std::string& o, std::size_t i) {
-                       o += std::to_string(machines[i].runs);
-                   }));
-        !written) {
+    TableWriter machine_table{file, "equipos", machines.size()};
+    for (std::size_t t = 0; t < k_run_texts; ++t) {
+        const RunTextColumn& text = k_run_text_columns[t];
+        machine_table.column(text.key, [&machines, t](std::string& o, std::size_t i) {
+            o += std::to_string(machines[i].latest[t]);
+        });
+        if (!text.bytes_key.empty()) {
+            machine_table.column(text.bytes_key,
+                                 [&machines, &fleet, t](std::string& o, std::size_t i) {
+                                     append_bytes(o, fleet.texts.text(machines[i].latest[t]));
+                                 });
+        }
+    }
+    machine_table.column("marca", [&machines](std::string& o, std::size_t i) {
+        o += std::to_string(machines[i].brand);
+    });
+    machine_table.column(k_first_run_key, [&machines](std::string& o, std::size_t i) {
+        o += std::to_string(seconds_of(machines[i].first_run));
+    });
+    machine_table.column(k_last_run_key, [&machines](std::string& o, std::size_t i) {
+        o += std::to_string(seconds_of(machines[i].last_run));
+    });
+    machine_table.column(k_runs_key, [&machines](std::string& o, std::size_t i) {
+        o += std::to_string(machines[i].runs);
+    });
+    if (auto written = machine_table.end(); !written) {
         return written;
     }
 
@@ -299,65 +492,14 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
         return written;
     }
 
-    const std::vector<Change>& changes = fleet.changes;
-    const auto capacity = [](const Change& change) {
-        return k_change_fields[change.field].list.has_value();
-    };
-    if (auto written = table(
-            "cambios", changes.size(),
-            column("equipo",
-                   [&changes](std::string& o, std::size_t i) {
-                       o += std::to_string(changes[i].machine);
-                   }),
-            column("campo",
-                   [&changes](std::string& o, std::size_t i) {
-                       append_script_data_string(o, k_change_fields[changes[i].field].column);
-                   }),
-            column("tipo",
-                   [&changes](std::string& o, std::size_t i) {
-                       append_script_data_string(o, change_kind_key(changes[i].kind));
-                   }),
-            column("antes", [&changes](std::string& o,
-                                       std::size_t i) { o += std::to_string(changes[i].before); }),
-            column("despues", [&changes](std::string& o,
-                                         std::size_t i) { o += std::to_string(changes[i].after); }),
-            column("antesBytes",
-                   [&changes, &fleet, &capacity](std::string& o, std::size_t i) {
-                       if (capacity(changes[i])) {
-                           append_bytes(o, fleet.texts.text(changes[i].before));
-                       } else {
-                           o += "null";
-                       }
-                   }),
-            column("despuesBytes",
-                   [&changes, &fleet, &capacity](std::string& o, std::size_t i) {
-                       if (capacity(changes[i])) {
-                           append_bytes(o, fleet.texts.text(changes[i].after));
-                       } else {
-                           o += "null";
-                       }
-                   }),
-            column("antesLista",
-                   [&changes](std::string& o, std::size_t i) {
-                       o += std::to_string(changes[i].before_list);
-                   }),
-            column("despuesLista",
-                   [&changes](std::string& o, std::size_t i) {
-                       o += std::to_string(changes[i].after_list);
-                   }),
-            column("fechaAntes",
-                   [&changes](std::string& o, std::size_t i) {
-                       o += std::to_string(seconds_of(changes[i].before_run));
-                   }),
-            column("fechaDespues",
-                   [&changes](std::string& o, std::size_t i) {
-                       o += std::to_string(seconds_of(changes[i].after_run));
-                   }),
-            column("vigente",
-                   [&changes, &fleet](std::string& o, std::size_t i) {
-                       o += fleet.still_holds(changes[i]) ? '1' : '0';
-                   }));
-        !written) {
+    TableWriter change_table{file, "cambios", fleet.changes.size()};
+    for (const ChangeColumn& change_column : k_change_columns) {
+        change_table.column(change_column.key,
+                            [&fleet, value = change_column.value](std::string& o, std::size_t i) {
+                                append_change_data(o, fleet, fleet.changes[i], value);
+                            });
+    }
+    if (auto written = change_table.end(); !written) {
         return written;
     }
 
@@ -426,7 +568,7 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
 std::expected<void, Failure> ReportWriter::write_machines_csv(const Fleet& fleet)
 {
     BufferedFile& file = *csv_;
-    file.buffer() += machines_csv_heading();
+    file.buffer() += csv_heading(k_machine_columns);
     for (const std::uint32_t index : fleet.machines_by_name()) {
         const Machine& machine = fleet.machines[index];
         std::string& line = file.buffer();
@@ -471,25 +613,20 @@ std::expected<void, Failure> ReportWriter::write_machines_csv(const Fleet& fleet
 std::expected<void, Failure> ReportWriter::write_changes_csv(const Fleet& fleet)
 {
     BufferedFile& file = *changes_csv_;
-    file.buffer() += k_changes_csv_heading;
+    file.buffer() += csv_heading(k_change_columns);
     for (const Change& change : fleet.changes) {
         std::string& line = file.buffer();
-        const Machine& machine = fleet.machines[change.machine];
-        append_csv_field(line, fleet.texts.text(machine.latest[at(RunText::name)]));
-        line += k_csv_separator;
-        line += k_change_fields[change.field].label;
-        line += k_csv_separator;
-        line += change_kind_key(change.kind);
-        line += k_csv_separator;
-        append_csv_field(line, fleet.texts.text(change.before));
-        line += k_csv_separator;
-        append_csv_field(line, fleet.texts.text(change.after));
-        line += k_csv_separator;
-        line += date_text(change.before_run);
-        line += k_csv_separator;
-        line += date_text(change.after_run);
-        line += k_csv_separator;
-        line += fleet.still_holds(change) ? "sí" : "no";
+        bool first = true;
+        for (const ChangeColumn& column : k_change_columns) {
+            if (column.csv_heading.empty()) {
+                continue;
+            }
+            if (!first) {
+                line += k_csv_separator;
+            }
+            first = false;
+            append_change_csv(line, fleet, change, column.value);
+        }
         line += "\r\n";
         if (auto flushed = file.flush_if_full(); !flushed) {
             return flushed;

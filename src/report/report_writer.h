@@ -66,8 +66,4 @@ private:
     ReportMoment moment_;
 };
 
-// The heading lines of the CSVs, CR LF included.
-std::string machines_csv_heading();
-extern const std::string_view k_changes_csv_heading;
-
 } // namespace inventario

@@ -20,8 +20,9 @@
   const decimal = new Intl.NumberFormat("es-ES", { maximumFractionDigits: 1, useGrouping: "always" });
   const formato = (n) => numero.format(n);
 
-  const UNIDADES = datos.unidades || ["B", "KB", "MB", "GB", "TB", "PB"];
-  // A byte count in the units the program writes (powers of 1024), with one decimal.
+  // The units of a capacity as the program writes them, from the data (powers of 1024).
+  const UNIDADES = datos.unidades;
+  // A byte count in those units, with one decimal.
   function tamano(bytes) {
     let valor = Math.abs(bytes);
     let unidad = 0;
@@ -348,7 +349,8 @@
   });
 
   // Search: each word must be in some column; a capacity ("8 GB") must be a whole figure of one.
-  const CAPACIDAD = /(^|\s)(\d+(?:[.,]\d+)?)\s*(b|kb|mb|gb|tb|pb)(?=\s|$)/gi;
+  const CAPACIDAD = new RegExp("(^|\\s)(\\d+(?:[.,]\\d+)?)\\s*(" +
+    UNIDADES.map((u) => plano(u).replace(/[^a-z]/g, "")).filter((u) => u !== "").join("|") + ")(?=\\s|$)", "gi");
   // The columns shown: texts by their dictionary index, the others as the text drawn (made once,
   // at the first search that needs them).
   const columnasTexto = COLUMNAS_EQUIPOS.filter((c) => c.textos).map((c) => c.textos);
@@ -835,15 +837,28 @@
   }
   // Whole GB, half up, as the command line writes them.
   const gbEntero = (bytes) => (bytes === null ? "" : String(Math.sign(bytes) * Math.round(Math.abs(bytes) / GB)));
-  // The command line's columns of the machines' CSV.
-  const COLUMNAS_CSV = [
-    ["Nombre", (i) => T[EQ.nombre[i]]], ["Fabricante", (i) => T[EQ.fabricante[i]]], ["Modelo", (i) => T[EQ.modelo[i]]],
-    ["CPU", (i) => T[EQ.cpu[i]]], ["Memoria total", (i) => T[EQ.memoria[i]]], ["Memoria total (GB)", (i) => gbEntero(EQ.memoriaBytes[i])],
-    ["Disco total", (i) => T[EQ.disco[i]]], ["Disco total (GB)", (i) => gbEntero(EQ.discoBytes[i])],
-    ["Usuario de Windows", (i) => T[EQ.usuario[i]]], ["Nombre de la persona", (i) => T[EQ.persona[i]]],
-    ["Última ejecución", (i) => fecha(EQ.ultima[i])], ["Ejecuciones", (i) => String(EQ.ejecuciones[i])],
-    ["Primera ejecución", (i) => fecha(EQ.primera[i])], ["Días desde la última ejecución", (i) => String(diasDe(i))],
-  ];
+  // How the export makes a cell from a column of the data; which column and which of these each
+  // heading takes comes with the data, from the command line's table of columns.
+  const NOMBRES_CAMPO = new Map(Object.entries(datos.camposCambios));
+  const FORMATOS_CSV = {
+    texto: (v) => T[v],
+    valor: (v) => String(v),
+    fecha: (v) => fecha(v),
+    gb: gbEntero,
+    dias: (v) => String(Math.floor((ahora - v) / DIA)),
+    equipo: (v) => T[EQ.nombre[v]],
+    campo: (v) => NOMBRES_CAMPO.get(v) || String(v),
+    sino: (v) => (v ? "sí" : "no"),
+  };
+  // [heading, cell of row i] of each column of the command line's CSV.
+  function columnasCsv(columnas, tabla) {
+    return columnas.map((c) => {
+      const formato = FORMATOS_CSV[c.formato];
+      const valores = tabla[c.clave];
+      return [c.titulo, formato && Array.isArray(valores) ? (i) => formato(valores[i]) : () => ""];
+    });
+  }
+  const COLUMNAS_CSV = columnasCsv(datos.columnasCsvEquipos, EQ);
   function csv(columnas, filas) {
     const lineas = [columnas.map((c) => c[0]).join(";")];
     for (const i of filas) lineas.push(columnas.map((c) => campoCsv(c[1](i))).join(";"));
@@ -863,14 +878,7 @@
   document.getElementById("exportar-equipos").addEventListener("click", () => {
     descargar("equipos-" + hoy() + ".csv", csv(COLUMNAS_CSV, tablaEquipos.filas()));
   });
-  // The command line's columns of the changes' CSV.
-  const CAMPOS = { total_memory: "Memoria", total_disk: "Disco", cpu_name: "CPU", computersystem_model: "Modelo", computersystem_username: "Usuario de Windows" };
-  const COLUMNAS_CSV_CAMBIOS = [
-    ["Nombre", (k) => T[EQ.nombre[CH.equipo[k]]]], ["Campo", (k) => CAMPOS[CH.campo[k]] || String(CH.campo[k])],
-    ["Tipo", (k) => String(CH.tipo[k])], ["Antes", (k) => T[CH.antes[k]]], ["Después", (k) => T[CH.despues[k]]],
-    ["Ejecución anterior", (k) => fecha(CH.fechaAntes[k])], ["Ejecución posterior", (k) => fecha(CH.fechaDespues[k])],
-    ["Vigente", (k) => (CH.vigente[k] ? "sí" : "no")],
-  ];
+  const COLUMNAS_CSV_CAMBIOS = columnasCsv(datos.columnasCsvCambios, CH);
   document.getElementById("exportar-cambios").addEventListener("click", () => {
     descargar("cambios-" + hoy() + ".csv", csv(COLUMNAS_CSV_CAMBIOS, tablaCambios.filas()));
   });
