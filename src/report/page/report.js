@@ -87,14 +87,16 @@
     }
   }
 
-  // A value whose words must not break inside (a name, a capacity): each ordinary word in a
-  // span that does not wrap; the value may still wrap at its spaces, and a word too long for any
-  // column (a hostile value) may break anywhere, so that the table still fits its window.
+  // A value whose words must not break inside (a name, a capacity): each ordinary word (letters,
+  // digits, "-", "_", "." or ",", not too long) in a span that does not wrap; the value may still
+  // wrap at its spaces, and any other word (a hostile value) may break anywhere, so that the
+  // table still fits its window.
+  const ORDINARIA = /^[\p{L}\p{N}._,-]{1,24}$/u;
   function enteras(nodo, t) {
     for (const parte of t.split(/(\s+)/)) {
       if (parte === "") continue;
-      if (parte.length > 24 || /^\s/.test(parte)) nodo.append(parte);
-      else nodo.appendChild(el("span", "entera", parte));
+      if (ORDINARIA.test(parte)) nodo.appendChild(el("span", "entera", parte));
+      else nodo.append(parte);
     }
     return nodo;
   }

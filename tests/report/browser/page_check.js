@@ -482,13 +482,18 @@ async function main() {
     check((await page.$eval("#menu", (m) => getComputedStyle(m).position)) === "sticky", "the menu stays at the top");
     await page.evaluate(() => document.getElementById("sin-reportar").scrollIntoView());
     check(await page.$eval("#menu", (m) => m.getBoundingClientRect().top === 0 && m.getBoundingClientRect().height > 0), "the menu is on screen far down the page");
-    // A machine name, a capacity figure ("119 GB") or a word that is not a figure ("desconocido")
-    // drawn on more than one line: the lines of the text's boxes.
+    // An ordinary machine name, a capacity figure ("119 GB") or a word that is not a figure
+    // ("desconocido") drawn on more than one line: the lines of its text's boxes.
     const brokenWords = () => page.$$eval("#tabla-equipos tbody td:is(.c-nombre, .c-memoria, .c-disco)", (tds) => tds.filter((td) => {
-      if (!/^\S{1,24}( (B|KB|MB|GB|TB|PB))?$/.test(td.textContent)) return false;
-      const range = document.createRange();
-      range.selectNodeContents(td);
-      return new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size > 1;
+      if (!/^[\p{L}\p{N}._,-]{1,24}( (B|KB|MB|GB|TB|PB))?$/u.test(td.textContent)) return false;
+      const tops = new Set();
+      const walker = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top / 4));
+      }
+      return tops.size > 1;
     }).map((td) => td.textContent));
     // A select whose chosen label is wider than its box (less its padding and arrow).
     const cutSelects = () => page.$$eval("main select", (selects) => selects.filter((s) => s.offsetParent && s.selectedIndex >= 0).filter((s) => {
