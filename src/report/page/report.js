@@ -88,9 +88,23 @@
     }
   }
 
+  // A value whose words must not break inside (a name, a capacity): each ordinary word (letters,
+  // digits, "-", "_", "." or ",", not too long) in a span that does not wrap; the value may still
+  // wrap at its spaces, and any other word (a hostile value) may break anywhere, so that the
+  // table still fits its window.
+  const ORDINARIA = /^[\p{L}\p{N}._,-]{1,24}$/u;
+  function enteras(nodo, t) {
+    for (const parte of t.split(/(\s+)/)) {
+      if (parte === "") continue;
+      if (ORDINARIA.test(parte)) nodo.appendChild(el("span", "entera", parte));
+      else nodo.append(parte);
+    }
+    return nodo;
+  }
+
   // A machine's name as a button that opens its history.
   function botonEquipo(i) {
-    const boton = el("button", "equipo", T[EQ.nombre[i]]);
+    const boton = enteras(el("button", "equipo"), T[EQ.nombre[i]]);
     boton.type = "button";
     boton.dataset.equipo = String(i);
     return boton;
@@ -109,6 +123,8 @@
     const conteo = opciones.conteo ? document.getElementById(opciones.conteo) : null;
     const columnas = opciones.columnas;
     const total = opciones.total;
+    // The rows the table holds before any filter (the silent list holds only the silent ones).
+    const base = opciones.inicial ? opciones.inicial.length : total;
     let filas = opciones.inicial ? opciones.inicial.slice() : Array.from({ length: total }, (_, i) => i);
     let pagina = 0;
     let porPagina = 100;
@@ -197,7 +213,7 @@
       if (conteo) {
         let t = filas.length === 0 ? "Ninguna fila"
           : "Filas " + formato(desde + 1) + "–" + formato(hasta) + " de " + formato(filas.length);
-        if (filas.length !== total) t += " (filtradas de " + formato(total) + ")";
+        if (filas.length !== base) t += " (filtradas de " + formato(base) + ")";
         conteo.textContent = t;
       }
     }
@@ -320,8 +336,8 @@
         if (corto !== t) td.title = t;
       },
     },
-    memoria: { valor: (i) => T[EQ.memoria[i]], textos: EQ.memoria, orden: (i) => EQ.memoriaBytes[i], claseCelda: sinCifraClase(EQ.memoriaBytes, EQ.memoria), numerica: true },
-    disco: { valor: (i) => T[EQ.disco[i]], textos: EQ.disco, orden: (i) => EQ.discoBytes[i], claseCelda: sinCifraClase(EQ.discoBytes, EQ.disco), numerica: true },
+    memoria: { valor: (i) => T[EQ.memoria[i]], textos: EQ.memoria, pinta: (td, i) => enteras(td, T[EQ.memoria[i]]), orden: (i) => EQ.memoriaBytes[i], claseCelda: sinCifraClase(EQ.memoriaBytes, EQ.memoria), numerica: true },
+    disco: { valor: (i) => T[EQ.disco[i]], textos: EQ.disco, pinta: (td, i) => enteras(td, T[EQ.disco[i]]), orden: (i) => EQ.discoBytes[i], claseCelda: sinCifraClase(EQ.discoBytes, EQ.disco), numerica: true },
     usuario: texto1(EQ.usuario),
     persona: texto1(EQ.persona),
     ultima: { valor: (i) => fecha(EQ.ultima[i]), orden: (i) => EQ.ultima[i], clase: "fecha" },
@@ -586,18 +602,32 @@
     return (diferencia < 0 ? "▼ " : "▲ +") + tamano(diferencia);
   }
   const cuentaTipos = {};
-  let vigentes = 0;
-  for (let k = 0; k < M; k++) {
-    cuentaTipos[CH.tipo[k]] = (cuentaTipos[CH.tipo[k]] || 0) + 1;
-    if (BAJAS.has(CH.tipo[k]) && CH.vigente[k]) vigentes += 1;
+  for (let k = 0; k < M; k++) cuentaTipos[CH.tipo[k]] = (cuentaTipos[CH.tipo[k]] || 0) + 1;
+  // The sentence counts the changes of the dates chosen, of every kind (the kind filter only
+  // picks the rows).
+  function resumenCambios(enFechas) {
+    let total = 0;
+    let bajas = 0;
+    let vigentes = 0;
+    for (let k = 0; k < M; k++) {
+      if (!enFechas(k)) continue;
+      total += 1;
+      if (BAJAS.has(CH.tipo[k])) {
+        bajas += 1;
+        if (CH.vigente[k]) vigentes += 1;
+      }
+    }
+    const desde = estado["cambios-desde"];
+    const hasta = estado["cambios-hasta"];
+    const periodo = desde && hasta ? "Del " + desde + " al " + hasta + ": "
+      : desde ? "Desde el " + desde + ": " : hasta ? "Hasta el " + hasta + ": " : "En total: ";
+    texto("conteo-cambios", periodo +
+      formato(total) + (total === 1 ? " cambio" : " cambios") + " de memoria, disco, CPU, modelo o usuario de Windows entre una ejecución y la anterior del mismo equipo; " +
+      formato(bajas) + (bajas === 1 ? " es una baja" : " son bajas") + " de memoria o un disco cambiado (en rojo), " + formato(vigentes) +
+      " de ellas aún vigentes en la última ejecución del equipo. Quitar un disco de más (una memoria USB) no cuenta como baja.");
   }
-  const bajas = (cuentaTipos["memoria-baja"] || 0) + (cuentaTipos["disco-cambiado"] || 0);
-  texto("conteo-cambios",
-    formato(M) + (M === 1 ? " cambio" : " cambios") + " de memoria, disco, CPU, modelo o usuario de Windows entre una ejecución y la anterior del mismo equipo; " +
-    formato(bajas) + (bajas === 1 ? " es una baja" : " son bajas") + " de memoria o un disco cambiado (en rojo), " + formato(vigentes) +
-    " de ellas aún vigentes en la última ejecución del equipo. Quitar un disco de más (una memoria USB) no cuenta como baja.");
   const tipoCambios = control("cambios-tipo");
-  for (const [valor, nombre] of [["bajas", "Bajas (memoria que baja, disco cambiado)"], ["todos", "Todos"]].concat(TIPOS.map((t) => [t, NOMBRES_TIPO[t]]))) {
+  for (const [valor, nombre] of [["bajas", "Bajas (memoria, disco cambiado)"], ["todos", "Todos"]].concat(TIPOS.map((t) => [t, NOMBRES_TIPO[t]]))) {
     const opcion = el("option", null, nombre + (valor in cuentaTipos ? " (" + formato(cuentaTipos[valor]) + ")" : ""));
     opcion.value = valor;
     tipoCambios.appendChild(opcion);
@@ -630,14 +660,20 @@
     fila: filaCambio,
     columnas: COLUMNAS_CAMBIOS,
   });
-  function filtroCambios() {
-    const tipo = estado["cambios-tipo"];
+  function fechasCambios() {
     const desde = estado["cambios-desde"] === "" ? -Infinity : segundosDe(estado["cambios-desde"]);
     const hasta = estado["cambios-hasta"] === "" ? Infinity : segundosDe(estado["cambios-hasta"]) + DIA;
-    return (k) => (tipo === "todos" || (tipo === "bajas" ? BAJAS.has(CH.tipo[k]) : CH.tipo[k] === tipo)) &&
-      CH.fechaDespues[k] >= desde && CH.fechaDespues[k] < hasta;
+    return (k) => CH.fechaDespues[k] >= desde && CH.fechaDespues[k] < hasta;
   }
-  const aplicarCambios = () => tablaCambios.filtrar(filtroCambios());
+  function filtroCambios(enFechas) {
+    const tipo = estado["cambios-tipo"];
+    return (k) => (tipo === "todos" || (tipo === "bajas" ? BAJAS.has(CH.tipo[k]) : CH.tipo[k] === tipo)) && enFechas(k);
+  }
+  const aplicarCambios = () => {
+    const enFechas = fechasCambios();
+    resumenCambios(enFechas);
+    tablaCambios.filtrar(filtroCambios(enFechas));
+  };
   for (const clave of ["cambios-tipo", "cambios-desde", "cambios-hasta"]) {
     control(clave).addEventListener("change", () => {
       estado[clave] = control(clave).value;
@@ -673,7 +709,7 @@
           if (siguienteDe.has(i)) td.appendChild(botonEquipo(R.nuevo[siguienteDe.get(i)]));
         },
       },
-      { clave: "persona", titulo: "Nombre", valor: (i) => T[EQ.persona[i]] },
+      { clave: "persona", titulo: "Persona", valor: (i) => T[EQ.persona[i]] },
       { clave: "usuario", titulo: "Usuario de Windows", valor: (i) => T[EQ.usuario[i]] },
       { clave: "fabricante", titulo: "Fabricante", valor: (i) => T[EQ.fabricante[i]] },
       { clave: "modelo", titulo: "Modelo", valor: (i) => T[EQ.modelo[i]] },
@@ -751,10 +787,11 @@
     }
     return mapa;
   }
-  function filaDe(celdas) {
+  function filaDe(celdas, numericas) {
     const tr = el("tr");
-    for (const c of celdas) {
+    for (const [n, c] of celdas.entries()) {
       const td = el("td");
+      if (numericas && numericas.includes(n)) td.className = "numero";
       if (c instanceof Node) td.appendChild(c);
       else td.textContent = c;
       if (td.textContent === "") td.classList.add("vacio");
@@ -800,7 +837,7 @@
     const U = datos.usos;
     const usos = (usosPorEquipo.get(i) || []).slice().sort((a, b) => U.primera[a] - U.primera[b] || a - b);
     document.querySelector("#tabla-historial-usos tbody").replaceChildren(...usos.map((k) =>
-      filaDe([T[U.usuario[k]], T[U.persona[k]], fecha(U.primera[k]), fecha(U.ultima[k]), formato(U.ejecuciones[k])])));
+      filaDe([T[U.usuario[k]], T[U.persona[k]], fecha(U.primera[k]), fecha(U.ultima[k]), formato(U.ejecuciones[k])], [4])));
     const cambios = (cambiosPorEquipo.get(i) || []).slice().sort((a, b) => CH.fechaDespues[a] - CH.fechaDespues[b] || a - b);
     document.querySelector("#tabla-historial-cambios tbody").replaceChildren(...cambios.map((k) => {
       const tr = filaDe([nombreTipo(k), T[CH.antes[k]] + (CH.antesLista[k] ? " (" + T[CH.antesLista[k]] + ")" : ""),

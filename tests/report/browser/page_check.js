@@ -334,6 +334,10 @@ async function main() {
     const recent = await kindsOf();
     same(recent.length, expected.changesFromCount, "changes from " + expected.changesFrom);
     check(recent.every((r) => r[11] >= expected.changesFrom), "changes from a date are from that date");
+    const sentence = await text("#conteo-cambios");
+    check(sentence.startsWith("Desde el " + expected.changesFrom + ": " + expected.changesFromCount + " cambio"),
+      "the changes' sentence counts the changes from " + expected.changesFrom + " (" + expected.changesFromCount + "): " + sentence);
+    check(/ \(filtradas de [\d.]+\)$/.test(await text("#conteo-filas-cambios")), "the changes' row count says it is filtered");
     const changesExport = await download("#exportar-cambios");
     const changesCsv = readCsv(changesExport.text, "the changes' CSV");
     same(changesCsv.length - 1, recent.length, "the changes' CSV holds the rows shown");
@@ -350,6 +354,9 @@ async function main() {
     same((await rows("tabla-sin-reportar")).map((r) => r[0]), expected.stale, "silent machines, oldest first");
     same(await page.$$eval("#tabla-sin-reportar tbody tr.renombrado", (trs) => trs.map((tr) => tr.cells[0].textContent).sort()),
       expected.renamedOld.filter((n) => expected.stale.includes(n)), "silent names marked as renamed");
+    // A list without filters does not say it is filtered.
+    same(await text("#conteo-filas-sin-reportar"), "Filas 1–" + expected.stale.length + " de " + expected.stale.length, "the silent list's row count");
+    check((await headers("tabla-sin-reportar")).includes("Persona"), "the silent list heads the typed name Persona");
 
     // Renames and duplicates with their evidence.
     same((await rows("tabla-renombres")).map((r) => [r[0], r[1], number(r[4])]).sort(), [...expected.truth.renames].sort(), "the renames table");
@@ -368,6 +375,10 @@ async function main() {
     await open("equipo=" + encodeURIComponent(history));
     check(await page.$eval("#historial", (s) => !s.hidden), "the history is open from the address");
     same(await rows("tabla-historial-usos"), expected.uses, "the Windows users and people of " + history);
+    same((await headers("tabla-historial-usos"))[1], "Persona", "the history heads the typed name Persona");
+    // A column of figures is aligned right, its heading and its values alike.
+    same(await page.$$eval("#tabla-historial-usos tr", (trs) => [...new Set(trs.map((tr) => getComputedStyle(tr.cells[4]).textAlign))]),
+      ["right"], "the alignment of the history's runs column");
     check((await rows("tabla-historial-cambios")).some((r) => r[0] === "Usuario de Windows" && r[1] === "CONTOSO\\aruiz" && r[2] === "CONTOSO\\pgil"),
       "the hand-over in the history's changes");
     await page.click("#cerrar-historial");
@@ -471,12 +482,37 @@ async function main() {
     check((await page.$eval("#menu", (m) => getComputedStyle(m).position)) === "sticky", "the menu stays at the top");
     await page.evaluate(() => document.getElementById("sin-reportar").scrollIntoView());
     check(await page.$eval("#menu", (m) => m.getBoundingClientRect().top === 0 && m.getBoundingClientRect().height > 0), "the menu is on screen far down the page");
+    // An ordinary machine name, a capacity figure ("119 GB") or a word that is not a figure
+    // ("desconocido") drawn on more than one line: the lines of its text's boxes.
+    const brokenWords = () => page.$$eval("#tabla-equipos tbody td:is(.c-nombre, .c-memoria, .c-disco)", (tds) => tds.filter((td) => {
+      if (!/^[\p{L}\p{N}._,-]{1,24}( (B|KB|MB|GB|TB|PB))?$/u.test(td.textContent)) return false;
+      const tops = new Set();
+      const walker = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top / 4));
+      }
+      return tops.size > 1;
+    }).map((td) => td.textContent));
+    // A select whose chosen label is wider than its box (less its padding and arrow).
+    const cutSelects = () => page.$$eval("main select", (selects) => selects.filter((s) => s.offsetParent && s.selectedIndex >= 0).filter((s) => {
+      const style = getComputedStyle(s);
+      const context = document.createElement("canvas").getContext("2d");
+      context.font = style.font;
+      const room = s.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 20;
+      return context.measureText(s.options[s.selectedIndex].text).width > room;
+    }).map((s) => s.id || s.options[s.selectedIndex].text));
     // A table wider than its box (which would scroll it) or than the window is cut.
     const cutTables = () => page.$$eval("main table", (tables) => tables.filter((t) => t.offsetParent &&
       (t.parentElement.scrollWidth > t.parentElement.clientWidth + 0.5 || t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)).map((t) => t.id));
     same(await cutTables(), [], "tables cut at 1440 pixels");
+    same(await brokenWords(), [], "machine names and capacities broken inside at 1440 pixels");
+    same(await cutSelects(), [], "option labels cut at 1440 pixels");
     await page.setViewport({ width: 1024, height: 800 });
     same(await cutTables(), [], "tables cut at 1024 pixels");
+    same(await brokenWords(), [], "machine names and capacities broken inside at 1024 pixels");
+    same(await cutSelects(), [], "option labels cut at 1024 pixels");
     await page.setViewport({ width: 1440, height: 1000 });
 
     step("Printing: the current");
@@ -510,6 +546,7 @@ async function main() {
       controls: [...document.querySelectorAll("#menu, .filtros, .paginas, #exportar-equipos")].filter((e) => e.getBoundingClientRect().height > 0).map((e) => e.id || e.className),
     }));
     same(printCut, { tables: [], controls: [] }, "in print no table is cut and no control shows");
+    same(await brokenWords(), [], "machine names and capacities broken inside in print");
     await page.evaluate(() => window.dispatchEvent(new Event("afterprint")));
     await page.emulateMediaType(null);
     await page.setViewport({ width: 1440, height: 1000 });
