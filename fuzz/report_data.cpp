@@ -1,6 +1,7 @@
 // The report's writers of outside text over arbitrary bytes: the script data reads back as the
 // repaired text and holds nothing that could end its script block; a CSV field reads back as
-// the repaired text, with "'" in front of a formula; and capacity figures read back as counts
+// the repaired text, NUL replaced, with "'" in front of a formula wherever an import may begin a
+// cell, and no such cell begins with a formula; and capacity figures read back as counts
 // that format as the same figures.
 
 #include <cstddef>
@@ -114,6 +115,49 @@ std::optional<std::string> read_csv_field(std::string_view field)
     return value;
 }
 
+constexpr std::string_view k_formula_starts{"=+-@\t\r"};
+
+// A cell begins at the start of a value and after a ",", tab or line break (an import that
+// splits on them), once the spaces and quotes that an import may skip are passed over.
+bool no_cell_begins_with_a_formula(std::string_view value)
+{
+    bool cell_start = true;
+    for (const char c : value) {
+        if (cell_start && k_formula_starts.find(c) != std::string_view::npos) {
+            return false;
+        }
+        if (std::string_view{",\t\r\n"}.find(c) != std::string_view::npos) {
+            cell_start = true;
+        } else if (c != ' ' && c != '"') {
+            cell_start = false;
+        }
+        if (c == '\'') {
+            cell_start = false;
+        }
+    }
+    return true;
+}
+
+// The text as the CSV must hold it: NUL replaced, and "'" before a formula character wherever a
+// cell may begin.
+std::string marked(std::string_view text)
+{
+    std::string out;
+    bool cell_start = true;
+    for (const char c : text) {
+        if (cell_start && k_formula_starts.find(c) != std::string_view::npos) {
+            out += '\'';
+        }
+        out += c == '\0' ? std::string_view{"\xEF\xBF\xBD"} : std::string_view{&c, 1};
+        if (std::string_view{",\t\r\n"}.find(c) != std::string_view::npos) {
+            cell_start = true;
+        } else if (c != ' ' && c != '"') {
+            cell_start = false;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -132,10 +176,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string field;
     inventario::append_csv_field(field, bytes);
-    const bool formula = !repaired.empty() && std::string_view{"=+-@\t\r"}.find(repaired.front()) !=
-                                                  std::string_view::npos;
-    require(read_csv_field(field) == (formula ? "'" + repaired : repaired),
-            "a CSV field reads back as the repaired text, a formula after '");
+    const std::optional<std::string> value = read_csv_field(field);
+    require(value.has_value(), "a CSV field is one RFC 4180 field");
+    require(*value == marked(repaired),
+            "a CSV field reads back as the repaired text, NUL replaced, ' before formulas");
+    require(no_cell_begins_with_a_formula(*value),
+            "no cell that an import may cut from a CSV field begins with a formula character");
 
     if (const auto count = inventario::capacity_bytes(bytes)) {
         const auto back = inventario::capacity_bytes(inventario::format_capacity(*count));
