@@ -243,11 +243,11 @@ def main(argv):
     parser.add_argument("--before-program", help="an earlier inventario-informe to time once")
     parser.add_argument("--before-views", help="the views.sql that the earlier one reads")
     args = parser.parse_args(argv)
-    specs = args.fleet or ["10000x30", "2000x150", "100000x10", "10000x10+20000", "300000x1"]
-    args.screenshot_fleet = specs[0]
+    named = args.fleet or ["10000x30", "2000x150", "100000x10", "10000x10+20000", "300000x1"]
+    args.screenshot_fleet = named[0]
     fleets = []
-    for spec in specs:
-        shape, _, extra = spec.partition("+")
+    for fleet in named:
+        shape, _, extra = fleet.partition("+")
         machines, runs = (int(n) for n in shape.split("x"))
         fleets.append((machines, runs, int(extra or 0)))
     work = Path(args.work)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/failure.h"
 
@@ -33,7 +34,10 @@ public:
     // Installs the handlers and arms the time limit; one guard at a time.
     static std::expected<InterruptionGuard, Failure> install(std::chrono::seconds time_limit);
 
-    InterruptionGuard(InterruptionGuard&& other) noexcept;
+    InterruptionGuard(InterruptionGuard&& other) noexcept
+        : owner_{std::exchange(other.owner_, false)}
+    {
+    }
     InterruptionGuard& operator=(InterruptionGuard&&) = delete;
     // Restores the previous handlers and forgets the interruption.
     ~InterruptionGuard();

@@ -115,11 +115,6 @@ InterruptionGuard::install(std::chrono::seconds time_limit)
     return InterruptionGuard{};
 }
 
-InterruptionGuard::InterruptionGuard(InterruptionGuard&& other) noexcept
-    : owner_{std::exchange(other.owner_, false)}
-{
-}
-
 InterruptionGuard::~InterruptionGuard()
 {
     if (!owner_) {
