@@ -581,6 +581,11 @@ async function main() {
     const weekTitles = await weeksPage.$$eval("#grafico-semanas svg rect title", (t) => t.length);
     check(weekTitles > 0 && weekTitles <= 1500, "the weeks drawn in " + weekTitles + " columns");
     await weeksPage.click("#grafico-semanas summary");
+    // The table is built by the details element's "toggle" event, which comes as a task of its
+    // own after the click.
+    await weeksPage.waitForFunction(
+      (n) => document.querySelectorAll("#grafico-semanas table tbody tr").length === n,
+      { timeout: 60000 }, expected.weeks).catch(() => {});
     same(await weeksPage.evaluate(() => document.querySelectorAll("#grafico-semanas table tbody tr").length), expected.weeks, "every week in the weeks' table");
   });
 }
