@@ -237,7 +237,9 @@ class GaleraCluster:
         # Only the founder needs a data folder of its own; the others receive its copy.
         founder = self.nodes[0]
         install = subprocess.run(
-            ["mariadb-install-db", "--no-defaults", "--datadir={}".format(founder.data)] +
+            # Its own temporary folder: a bootstrap beside it in /tmp would delete its tables.
+            ["mariadb-install-db", "--no-defaults", "--datadir={}".format(founder.data),
+             "--tmpdir={}".format(founder.folder / "tmp")] +
             (["--user={}".format(user)] if user else []) +
             ["--auth-root-authentication-method=socket", "--skip-test-db"],
             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
