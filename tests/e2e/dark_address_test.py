@@ -141,10 +141,9 @@ def run_against(args, work, server, hosts):
                                  "pool_min=1&read_timeout=1"),
                     "Oscuro puerto cero", RUN_SECONDS)
     error = run.error_line()
-    check(error is not None and error.startswith(
-        "ClientError { Could not connect to address `inventario-muchas.test:0': "),
-          "port 0, {} dark addresses: not the connect failure: {}".format(len(MANY_DARK),
-                                                                          run.describe()))
+    check(error == "ClientError { Could not connect: connection timeout }",
+          "port 0, {} dark addresses: not the time-out failure: {}".format(len(MANY_DARK),
+                                                                           run.describe()))
     seconds = submission_time(run, "port 0, {} dark addresses".format(len(MANY_DARK)), TRIED, 1)
     log("port 0, {} dark addresses: {!r} after {:.1f} s (the first {} tried, limit 1 s each)".format(
         len(MANY_DARK), error, seconds, TRIED))
