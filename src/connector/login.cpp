@@ -362,8 +362,9 @@ std::expected<Connection, SubmissionError> open_until(const ConnectionOptions& o
 
 } // namespace
 
-std::expected<Connection, SubmissionError>
-open_connection(const ConnectionOptions& options, bool& old_server, const Cancellation* cancellation)
+std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options,
+                                                           bool& old_server,
+                                                           const Cancellation* cancellation)
 {
     return open_until(options, old_server, cancellation, std::nullopt);
 }
@@ -376,9 +377,8 @@ std::expected<void, SubmissionError> run_once_within(const ConnectionOptions& op
     // Each address's TCP connection and each read and write within the budget, too, where the
     // layer's own limits apply (the TCP connection on Windows).
     ConnectionOptions bounded = options;
-    const auto seconds = static_cast<unsigned>(
-        std::max<std::chrono::seconds::rep>(std::chrono::ceil<std::chrono::seconds>(budget).count(),
-                                            1));
+    const auto seconds = static_cast<unsigned>(std::max<std::chrono::seconds::rep>(
+        std::chrono::ceil<std::chrono::seconds>(budget).count(), 1));
     bounded.read_timeout_seconds = std::min(bounded.read_timeout_seconds, seconds);
     bounded.write_timeout_seconds = std::min(bounded.write_timeout_seconds, seconds);
     if (bounded.read_timeout_seconds == 0) {
@@ -393,11 +393,11 @@ std::expected<void, SubmissionError> run_once_within(const ConnectionOptions& op
         return std::unexpected(std::move(connection.error()));
     }
     // The statement's reads, writes and waits by what is left of the budget.
-    const LoginDeadline deadline{
-        connection->get(),
-        std::max(std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()),
-                 std::chrono::milliseconds{0}),
-        nullptr, LoginClock::now};
+    const LoginDeadline deadline{connection->get(),
+                                 std::max(std::chrono::ceil<std::chrono::milliseconds>(
+                                              end - std::chrono::steady_clock::now()),
+                                          std::chrono::milliseconds{0}),
+                                 nullptr, LoginClock::now};
     if (!deadline.attached()) {
         return std::unexpected(connection_error(connection->get(), bounded));
     }

@@ -90,9 +90,8 @@ int wait_for_socket(my_socket socket, int events, int milliseconds, std::intptr_
     const short revents = watched[0].revents;
     // An error or a hang-up ends the wait for either direction; Connector/C's next call sees it.
     const bool failed = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
-    return ((revents & POLLIN) != 0 || (failed && (events & MYSQL_WAIT_READ) != 0)
-                ? MYSQL_WAIT_READ
-                : 0) |
+    return ((revents & POLLIN) != 0 || (failed && (events & MYSQL_WAIT_READ) != 0) ? MYSQL_WAIT_READ
+                                                                                   : 0) |
            ((revents & POLLOUT) != 0 || (failed && (events & MYSQL_WAIT_WRITE) != 0)
                 ? MYSQL_WAIT_WRITE
                 : 0) |

@@ -13,11 +13,10 @@ TcpAttempt attempt_tcp_connection(const std::string& host, std::uint16_t port,
     if (!addresses) {
         return {TcpAttempt::Outcome::unresolved, addresses.error()};
     }
-    const int each =
-        limits.each.count() > 0
-            ? static_cast<int>(std::min<std::chrono::milliseconds::rep>(
-                  limits.each.count(), std::numeric_limits<int>::max()))
-            : -1;
+    const int each = limits.each.count() > 0
+                         ? static_cast<int>(std::min<std::chrono::milliseconds::rep>(
+                               limits.each.count(), std::numeric_limits<int>::max()))
+                         : -1;
     const std::intptr_t cancellation =
         limits.cancellation != nullptr ? limits.cancellation->handle() : -1;
     int code = 0;

@@ -62,9 +62,8 @@ int connect_to_numeric_address(const std::string& address, int port, int millise
         return EINVAL;
     }
     const Addresses addresses{found};
-    const unique_fd socket_fd{
-        socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-               found->ai_protocol)};
+    const unique_fd socket_fd{socket(
+        found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol)};
     if (!socket_fd) {
         return errno;
     }

@@ -91,9 +91,9 @@ int connect_to_numeric_address(const std::string& address, int port, int millise
         return code;
     }
     const Addresses addresses{found};
-    const SOCKET socket_handle = WSASocketW(found->ai_family, found->ai_socktype,
-                                            found->ai_protocol, nullptr, 0,
-                                            WSA_FLAG_NO_HANDLE_INHERIT);
+    const SOCKET socket_handle =
+        WSASocketW(found->ai_family, found->ai_socktype, found->ai_protocol, nullptr, 0,
+                   WSA_FLAG_NO_HANDLE_INHERIT);
     if (socket_handle == INVALID_SOCKET) {
         return WSAGetLastError();
     }

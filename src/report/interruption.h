@@ -37,8 +37,7 @@ public:
     static std::expected<InterruptionGuard, Failure> install(std::chrono::seconds time_limit);
 
     InterruptionGuard(InterruptionGuard&& other) noexcept
-        : owner_{std::exchange(other.owner_, false)},
-          cancellation_{std::move(other.cancellation_)}
+        : owner_{std::exchange(other.owner_, false)}, cancellation_{std::move(other.cancellation_)}
     {
     }
     InterruptionGuard& operator=(InterruptionGuard&&) = delete;

@@ -553,8 +553,7 @@ TEST(SubmitToScriptedServer, AServerWithoutTheResetCommandCannotHoldTheRunAfterT
         }));
         EXPECT_EQ(entries.back(), "COM_QUIT");
         std::cout << scenario << ": " << entries.size() << " entries, ended after "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                  << " ms\n";
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
     }
     // The pool gives such a server a new connection, and a new login, for the next lease.
     testing::clear_scripted_log();
