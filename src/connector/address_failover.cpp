@@ -7,6 +7,7 @@
 
 #include <connector_plugin.h>
 
+#include "connector/login_deadline.h"
 #include "connector/socket_layer.h"
 #include "connector/tcp_addresses.h"
 
@@ -38,6 +39,10 @@ my_bool connect_each_address(MARIADB_PVIO* pvio, MA_PVIO_CINFO* info)
     my_bool failed = 1;
     const std::size_t tried = std::min(addresses.size(), k_max_addresses_tried);
     for (const std::string& address : std::span{addresses}.first(tried)) {
+        // A login out of time or cancelled tries no further address.
+        if (login_given_up(pvio->mysql)) {
+            break;
+        }
         MA_PVIO_CINFO one = *info;
         one.host = address.c_str();
         // A failed attempt frees its socket state; the last one's error stays the connection's.

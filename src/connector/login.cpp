@@ -7,7 +7,6 @@
 #include <string>
 
 #include <errmsg.h>
-#include <mysqld_error.h>
 
 #include "connector/address_failover.h"
 #include "connector/bounded_result.h"
@@ -63,13 +62,25 @@ FailureContext failure_context(const ConnectionOptions& options)
             rsa_methods_allowed(options)};
 }
 
-// Connector/C takes port 0 for "the default port" and would connect to 3306, so a URL with port
-// 0 gets the system's own connection attempt to that port, and its failure.
-SubmissionError port_zero_failure(const ConnectionOptions& options)
+// A login that a cancellation ended; the caller knows why.
+SubmissionError cancelled_login()
 {
-    const TcpAttempt attempt = attempt_tcp_connection(options.connect_host, 0);
+    return SubmissionError{SubmissionErrorKind::io, "the login was cancelled"};
+}
+
+// Connector/C takes port 0 for "the default port" and would connect to 3306, so a URL with port
+// 0 gets the system's own connection attempt to that port, and its failure: each address within
+// the connect limit (read_timeout), as many as a login tries, and ended by a cancellation.
+SubmissionError port_zero_failure(const ConnectionOptions& options,
+                                  const Cancellation* cancellation)
+{
+    const TcpAttempt attempt = attempt_tcp_connection(
+        options.connect_host, 0,
+        {std::chrono::seconds{options.read_timeout_seconds}, k_max_addresses_tried, cancellation});
     ClientFailure failure;
     switch (attempt.outcome) {
+    case TcpAttempt::Outcome::cancelled:
+        return cancelled_login();
     case TcpAttempt::Outcome::connected:
         return SubmissionError{SubmissionErrorKind::client,
                                "Could not connect to address `" + options.host +
@@ -89,7 +100,8 @@ SubmissionError port_zero_failure(const ConnectionOptions& options)
     return to_submission_error(failure, failure_context(options));
 }
 
-bool set_options(MYSQL* connection, const ConnectionOptions& options, const char* charset)
+bool set_options(MYSQL* connection, const ConnectionOptions& options, const char* charset,
+                 bool watched)
 {
     // TCP also for localhost, where Connector/C would otherwise take the Unix socket.
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
@@ -110,8 +122,9 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
     }
     // --- end of login methods, plugin loading and TLS ---
     // Where the login goes through the non-blocking calls, its waits are ours (log_in); a
-    // read_timeout of 0 sets no limit, and then no login limit either.
-    if (ok && options.read_timeout_seconds > 0 && nonblocking_login()) {
+    // read_timeout of 0 sets no limit, and then no login limit either, unless a cancellation
+    // watches the login.
+    if (ok && watched && nonblocking_login()) {
         ok = mysql_optionsv(connection, MYSQL_OPT_NONBLOCK, 0) == 0;
     }
     if (ok && options.read_timeout_seconds > 0) {
@@ -134,7 +147,16 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
 // authentication switch after another, would otherwise hold the run for ever.
 constexpr unsigned k_login_limit_factor = 2;
 
-enum class LoginOutcome { logged_in, failed, too_slow };
+enum class LoginOutcome { logged_in, failed, too_slow, cancelled };
+
+// What a login ended by its deadline is: cancelled, or too slow.
+LoginOutcome given_up(const LoginDeadline& deadline)
+{
+    return deadline.cancelled() ? LoginOutcome::cancelled : LoginOutcome::too_slow;
+}
+
+// When a login must be over whatever read_timeout says, if at all.
+using LoginEnd = std::optional<std::chrono::steady_clock::time_point>;
 
 // mysql_real_connect through Connector/C's non-blocking calls, so that the waits are ours and end
 // by the login's deadline. The TCP connection gets Connector/C's own limit.
@@ -154,8 +176,9 @@ LoginOutcome log_in_nonblocking(MYSQL* connection, LoginDeadline& deadline,
         if (const std::optional<int> left = deadline.left(read)) {
             milliseconds = milliseconds < 0 ? *left : std::min(milliseconds, *left);
         }
-        int events = wait_for_socket(mysql_get_socket(connection), status, milliseconds);
-        if (deadline.expired()) {
+        int events = wait_for_socket(mysql_get_socket(connection), status, milliseconds,
+                                     deadline.cancellation_handle());
+        if (deadline.expired() || deadline.cancelled()) {
             // Told that its wait timed out, Connector/C fails the login and cleans up; but inside
             // TLS it reads again instead, and goes on while the server sends. A socket shut down
             // fails the TLS library's next read or write.
@@ -168,7 +191,8 @@ LoginOutcome log_in_nonblocking(MYSQL* connection, LoginDeadline& deadline,
         status = mysql_real_connect_cont(&connected, connection, events);
     }
     if (connected == nullptr || shut_down) {
-        return deadline.expired() ? LoginOutcome::too_slow : LoginOutcome::failed;
+        return deadline.expired() || deadline.cancelled() ? given_up(deadline)
+                                                          : LoginOutcome::failed;
     }
     // As Connector/C believes it to be, for its blocking calls from now on.
     if (deadline.made_socket_nonblocking() &&
@@ -178,21 +202,35 @@ LoginOutcome log_in_nonblocking(MYSQL* connection, LoginDeadline& deadline,
     return LoginOutcome::logged_in;
 }
 
+// The longest that a login may be given: a read_timeout of 0 means none, which a year stands for.
+constexpr std::chrono::seconds k_no_login_limit{365 * 24 * 3600};
+
 // mysql_real_connect, within twice read_timeout from the first read of the login when there is a
-// read_timeout.
+// read_timeout, by `end` when given (the TCP connection included), and until the cancellation.
 LoginOutcome log_in(MYSQL* connection, const ConnectionOptions& options, const char* user,
-                    const char* password, const char* database)
+                    const char* password, const char* database, const Cancellation* cancellation,
+                    const LoginEnd& end)
 {
-    if (options.read_timeout_seconds == 0) {
+    if (options.read_timeout_seconds == 0 && cancellation == nullptr && !end) {
         return mysql_real_connect(connection, options.connect_host.c_str(), user, password,
                                   database, options.port, nullptr, 0) != nullptr
                    ? LoginOutcome::logged_in
                    : LoginOutcome::failed;
     }
-    LoginDeadline deadline{
-        connection,
-        std::chrono::seconds{std::min<std::uint64_t>(
-            std::uint64_t{options.read_timeout_seconds} * k_login_limit_factor, 365 * 24 * 3600)}};
+    const std::chrono::seconds own_limit =
+        options.read_timeout_seconds == 0
+            ? k_no_login_limit
+            : std::min<std::chrono::seconds>(
+                  std::chrono::seconds{std::uint64_t{options.read_timeout_seconds} *
+                                       k_login_limit_factor},
+                  k_no_login_limit);
+    const std::chrono::milliseconds limit =
+        end ? std::max(std::chrono::ceil<std::chrono::milliseconds>(
+                           *end - std::chrono::steady_clock::now()),
+                       std::chrono::milliseconds{0})
+            : std::chrono::milliseconds{own_limit};
+    LoginDeadline deadline{connection, limit, cancellation,
+                           end ? LoginClock::now : LoginClock::first_read};
     if (!deadline.attached()) {
         return LoginOutcome::failed;
     }
@@ -203,7 +241,7 @@ LoginOutcome log_in(MYSQL* connection, const ConnectionOptions& options, const c
                            options.port, nullptr, 0) != nullptr) {
         return LoginOutcome::logged_in;
     }
-    return deadline.expired() ? LoginOutcome::too_slow : LoginOutcome::failed;
+    return deadline.expired() || deadline.cancelled() ? given_up(deadline) : LoginOutcome::failed;
 }
 
 // Connector/C reports a packet over max_allowed_packet as a lost server: it records the client's
@@ -244,8 +282,12 @@ SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& 
     return to_submission_error(failure, failure_context(options));
 }
 
-std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options,
-                                                           bool& old_server)
+namespace {
+
+std::expected<Connection, SubmissionError> open_until(const ConnectionOptions& options,
+                                                      bool& old_server,
+                                                      const Cancellation* cancellation,
+                                                      const LoginEnd& end)
 {
     if (auto readable = check_security_files(options); !readable) {
         SubmissionError failure{SubmissionErrorKind::client, std::move(readable.error())};
@@ -264,9 +306,10 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
         return std::unexpected(SubmissionError{SubmissionErrorKind::client, "Out of memory"});
     }
     if (options.port == 0) {
-        return std::unexpected(port_zero_failure(options));
+        return std::unexpected(port_zero_failure(options, cancellation));
     }
-    if (!set_options(connection.get(), options, charset_for(old_server))) {
+    const bool watched = options.read_timeout_seconds > 0 || cancellation != nullptr || end;
+    if (!set_options(connection.get(), options, charset_for(old_server), watched)) {
         return std::unexpected(connection_error(connection.get(), options));
     }
     const char* user = options.user->c_str();
@@ -276,11 +319,13 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
         options.database && !options.database->empty() ? options.database->c_str() : nullptr;
     connect_address_by_address(connection.get());
     clear_socket_error();
-    switch (log_in(connection.get(), options, user, password, database)) {
+    switch (log_in(connection.get(), options, user, password, database, cancellation, end)) {
     case LoginOutcome::logged_in:
         break;
     case LoginOutcome::failed:
         return std::unexpected(connection_error(connection.get(), options));
+    case LoginOutcome::cancelled:
+        return std::unexpected(cancelled_login());
     case LoginOutcome::too_slow:
         return std::unexpected(SubmissionError{
             SubmissionErrorKind::io,
@@ -313,6 +358,50 @@ std::expected<Connection, SubmissionError> open_connection(const ConnectionOptio
         }
     }
     return connection;
+}
+
+} // namespace
+
+std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options,
+                                                           bool& old_server,
+                                                           const Cancellation* cancellation)
+{
+    return open_until(options, old_server, cancellation, std::nullopt);
+}
+
+std::expected<void, SubmissionError> run_once_within(const ConnectionOptions& options,
+                                                     std::string_view statement,
+                                                     std::chrono::milliseconds budget)
+{
+    const auto end = std::chrono::steady_clock::now() + budget;
+    // Each address's TCP connection and each read and write within the budget, too, where the
+    // layer's own limits apply (the TCP connection on Windows).
+    ConnectionOptions bounded = options;
+    const auto seconds = static_cast<unsigned>(std::max<std::chrono::seconds::rep>(
+        std::chrono::ceil<std::chrono::seconds>(budget).count(), 1));
+    bounded.read_timeout_seconds = std::min(bounded.read_timeout_seconds, seconds);
+    bounded.write_timeout_seconds = std::min(bounded.write_timeout_seconds, seconds);
+    if (bounded.read_timeout_seconds == 0) {
+        bounded.read_timeout_seconds = seconds;
+    }
+    if (bounded.write_timeout_seconds == 0) {
+        bounded.write_timeout_seconds = seconds;
+    }
+    bool old_server = false;
+    auto connection = open_until(bounded, old_server, nullptr, end);
+    if (!connection) {
+        return std::unexpected(std::move(connection.error()));
+    }
+    // The statement's reads, writes and waits by what is left of the budget.
+    const LoginDeadline deadline{connection->get(),
+                                 std::max(std::chrono::ceil<std::chrono::milliseconds>(
+                                              end - std::chrono::steady_clock::now()),
+                                          std::chrono::milliseconds{0}),
+                                 nullptr, LoginClock::now};
+    if (!deadline.attached()) {
+        return std::unexpected(connection_error(connection->get(), bounded));
+    }
+    return run_statement(connection->get(), statement, bounded);
 }
 
 Lease::Lease(ConnectionPool& pool, Connection connection)
@@ -379,21 +468,22 @@ void ConnectionPool::give_back(Connection connection)
 
 bool ConnectionPool::reset(MYSQL* connection) const
 {
-    if (knows_reset_command(connection)) {
-        if (mysql_reset_connection(connection) == 0) {
-            return true;
-        }
-        // A server may claim a version that has the command and still not know it.
-        if (mysql_errno(connection) != ER_UNKNOWN_COM_ERROR) {
-            return false;
-        }
+    // Servers without the command (and those that claim a version with it and do not know it) are
+    // not logged in to again with mysql_change_user, whose login has no bound of the whole (a
+    // server may answer it with one switch after another, or trickle its OK): the connection is
+    // closed, and the next one taken is a new connection, whose login has its bound.
+    if (!knows_reset_command(connection)) {
+        return false;
     }
-    // Logging in again with the same account resets the session on servers without the command.
-    return mysql_change_user(connection, options_.user ? options_.user->c_str() : "",
-                             options_.password ? options_.password->c_str() : "",
-                             options_.database && !options_.database->empty()
-                                 ? options_.database->c_str()
-                                 : nullptr) == 0;
+    if (options_.read_timeout_seconds == 0) {
+        return mysql_reset_connection(connection) == 0;
+    }
+    // The first login's bound, from the command on.
+    const LoginDeadline deadline{
+        connection,
+        std::chrono::seconds{std::uint64_t{options_.read_timeout_seconds} * k_login_limit_factor},
+        nullptr, LoginClock::now};
+    return deadline.attached() && mysql_reset_connection(connection) == 0;
 }
 
 } // namespace inventario

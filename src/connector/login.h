@@ -1,10 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <string_view>
+
 #include <mysql.h>
 
+#include "base/cancellation.h"
 #include "connector/connection.h"
 #include "connector/database_url.h"
 #include "connector/submission_error.h"
@@ -16,9 +20,19 @@ namespace inventario {
 // else utf8mb4; old_server then holds what this server turned out to be, and a connection whose
 // announcement missed is switched over before it is returned. The files that the URL names
 // (ssl_ca, server_public_key) are checked first, each time (they are small), so that nothing is
-// sent when one cannot be read: a client failure marked unreadable_security_file.
-std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options,
-                                                           bool& old_server);
+// sent when one cannot be read: a client failure marked unreadable_security_file. A
+// cancellation, when given, ends the login at once when requested (on Windows, an address's TCP
+// connection under way still takes its limit), with an io failure "the login was cancelled".
+std::expected<Connection, SubmissionError>
+open_connection(const ConnectionOptions& options, bool& old_server,
+                const Cancellation* cancellation = nullptr);
+
+// Logs in as open_connection does and runs one statement that returns no rows, all within the
+// budget from now (the TCP connections included), whatever read_timeout says: for the clean-up
+// after giving up, which must not wait long on the server that it cleans up after.
+std::expected<void, SubmissionError> run_once_within(const ConnectionOptions& options,
+                                                     std::string_view statement,
+                                                     std::chrono::milliseconds budget);
 
 // The failure of the last call on a connection, as the submission reports it.
 SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& options);
@@ -65,8 +79,9 @@ private:
     // reset is closed.
     void give_back(Connection connection);
 
-    // Resets the connection's session: by the reset command where the server's version has it,
-    // else by logging in again.
+    // Resets the connection's session by the reset command, within twice read_timeout; false
+    // (the connection is then closed, and a new one opened when needed) where the server's
+    // version has no such command or the server refuses it.
     bool reset(MYSQL* connection) const;
 
     const ConnectionOptions& options_;

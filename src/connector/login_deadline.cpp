@@ -78,9 +78,58 @@ bool limit_transfer(MARIADB_PVIO* pvio, bool read)
     return false;
 }
 
+// With a cancellation, a read waits first for the socket or for it: a blocking read (on Windows
+// every read of a login, Schannel's too) cannot be woken otherwise.
+bool wait_readable_unless_cancelled(MARIADB_PVIO* pvio)
+{
+    LoginDeadline* deadline = attached_deadline(pvio);
+    if (deadline == nullptr || deadline->cancellation_handle() == -1) {
+        return true;
+    }
+    my_socket socket{};
+    if (library_methods(nullptr).get_handle(pvio, &socket) != 0) {
+        return true;
+    }
+    const int limit = login_limit(pvio, true).value_or(-1);
+    return !deadline->cancelled() &&
+           wait_for_socket(socket, MYSQL_WAIT_READ, limit, deadline->cancellation_handle()) !=
+               MYSQL_WAIT_TIMEOUT &&
+           !deadline->cancelled();
+}
+
+// The layer's own read and write wait by the layer's limit (PVIO_READ_TIMEOUT,
+// PVIO_WRITE_TIMEOUT) when the socket has nothing for them: within a login, by what is left of it.
+class LayerLimit {
+public:
+    LayerLimit(MARIADB_PVIO* pvio, bool read)
+        : pvio_{pvio}, slot_{read ? PVIO_READ_TIMEOUT : PVIO_WRITE_TIMEOUT},
+          saved_{pvio->timeout[slot_]}
+    {
+        if (const std::optional<int> limit = login_limit(pvio, read); limit && *limit > 0) {
+            pvio_->timeout[slot_] = *limit;
+        }
+    }
+    ~LayerLimit() { pvio_->timeout[slot_] = saved_; }
+    LayerLimit(const LayerLimit&) = delete;
+    LayerLimit& operator=(const LayerLimit&) = delete;
+
+private:
+    MARIADB_PVIO* pvio_;
+    int slot_;
+    int saved_;
+};
+
 ssize_t read_within_login(MARIADB_PVIO* pvio, uchar* buffer, size_t length)
 {
-    return limit_transfer(pvio, true) ? library_methods(nullptr).read(pvio, buffer, length) : -1;
+    if (!limit_transfer(pvio, true)) {
+        return -1;
+    }
+    if (!wait_readable_unless_cancelled(pvio)) {
+        set_socket_timeout_error();
+        return -1;
+    }
+    const LayerLimit limit{pvio, true};
+    return library_methods(nullptr).read(pvio, buffer, length);
 }
 
 // Connector/C leaves the connected socket blocking and reads it with MSG_DONTWAIT; the TLS
@@ -99,7 +148,11 @@ ssize_t async_read_within_login(MARIADB_PVIO* pvio, uchar* buffer, size_t length
 
 ssize_t write_within_login(MARIADB_PVIO* pvio, const uchar* buffer, size_t length)
 {
-    return limit_transfer(pvio, false) ? library_methods(nullptr).write(pvio, buffer, length) : -1;
+    if (!limit_transfer(pvio, false)) {
+        return -1;
+    }
+    const LayerLimit limit{pvio, false};
+    return library_methods(nullptr).write(pvio, buffer, length);
 }
 
 int wait_within_login(MARIADB_PVIO* pvio, my_bool is_read, int timeout)
@@ -110,6 +163,10 @@ int wait_within_login(MARIADB_PVIO* pvio, my_bool is_read, int timeout)
             return 0;
         }
         timeout = *limit;
+    }
+    if (is_read != 0 && !wait_readable_unless_cancelled(pvio)) {
+        set_socket_timeout_error();
+        return 0;
     }
     return library_methods(nullptr).wait(pvio, is_read, timeout);
 }
@@ -143,9 +200,13 @@ const LibraryMethods& library_methods(MYSQL* connection)
 
 } // namespace
 
-LoginDeadline::LoginDeadline(MYSQL* connection, std::chrono::milliseconds limit)
-    : connection_{connection}, limit_{limit}
+LoginDeadline::LoginDeadline(MYSQL* connection, std::chrono::milliseconds limit,
+                             const Cancellation* cancellation, LoginClock clock)
+    : connection_{connection}, limit_{limit}, cancellation_{cancellation}
 {
+    if (clock == LoginClock::now) {
+        deadline_ = Clock::now() + limit_;
+    }
     library_methods(connection);
     attached_ = store(connection_, this);
 }
@@ -158,6 +219,9 @@ LoginDeadline::~LoginDeadline()
 
 std::optional<int> LoginDeadline::left(bool read)
 {
+    if (cancelled()) {
+        return 0;
+    }
     const Clock::time_point now = Clock::now();
     if (!deadline_) {
         if (!read) {
@@ -178,6 +242,18 @@ void LoginDeadline::make_socket_nonblocking(my_socket socket)
 bool LoginDeadline::expired() const
 {
     return deadline_ && Clock::now() >= *deadline_;
+}
+
+bool login_given_up(MYSQL* connection)
+{
+    if (connection == nullptr) {
+        return false;
+    }
+    void* data = nullptr;
+    mysql_get_optionv(connection, MARIADB_OPT_USERDATA, const_cast<char*>(k_key), &data);
+    const auto* deadline =
+        data == nullptr || data == &k_detached ? nullptr : static_cast<LoginDeadline*>(data);
+    return deadline != nullptr && (deadline->cancelled() || deadline->expired());
 }
 
 } // namespace inventario

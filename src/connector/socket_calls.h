@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <mysql.h>
 
 namespace inventario {
@@ -22,9 +24,12 @@ bool set_socket_blocking(my_socket socket, bool blocking);
 void shut_down_socket(my_socket socket);
 
 // Waits until the socket is ready for what a non-blocking Connector/C call waits for
-// (MYSQL_WAIT_READ, MYSQL_WAIT_WRITE, MYSQL_WAIT_EXCEPT), or until the milliseconds have passed
-// (-1: no limit). The events that occurred, or MYSQL_WAIT_TIMEOUT with the socket error code of
-// an expired limit set.
-int wait_for_socket(my_socket socket, int events, int milliseconds);
+// (MYSQL_WAIT_READ, MYSQL_WAIT_WRITE, MYSQL_WAIT_EXCEPT), until the milliseconds have passed
+// (-1: no limit), or until the cancellation's handle is ready (-1: none; Cancellation::handle).
+// The events that occurred, or MYSQL_WAIT_TIMEOUT with the socket error code of an expired limit
+// set (also when cancelled, which the caller tells by the cancellation). With a cancellation, on
+// Windows, a socket that the wait may wait to read from is blocking after it.
+int wait_for_socket(my_socket socket, int events, int milliseconds,
+                    std::intptr_t cancellation = -1);
 
 } // namespace inventario

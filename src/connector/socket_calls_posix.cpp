@@ -68,31 +68,34 @@ void shut_down_socket(my_socket socket)
     shutdown(socket, SHUT_RDWR);
 }
 
-int wait_for_socket(my_socket socket, int events, int milliseconds)
+int wait_for_socket(my_socket socket, int events, int milliseconds, std::intptr_t cancellation)
 {
-    pollfd watched{};
-    watched.fd = socket;
-    watched.events = static_cast<short>(((events & MYSQL_WAIT_READ) != 0 ? POLLIN : 0) |
-                                        ((events & MYSQL_WAIT_WRITE) != 0 ? POLLOUT : 0) |
-                                        ((events & MYSQL_WAIT_EXCEPT) != 0 ? POLLPRI : 0));
+    pollfd watched[2]{};
+    watched[0].fd = socket;
+    watched[0].events = static_cast<short>(((events & MYSQL_WAIT_READ) != 0 ? POLLIN : 0) |
+                                           ((events & MYSQL_WAIT_WRITE) != 0 ? POLLOUT : 0) |
+                                           ((events & MYSQL_WAIT_EXCEPT) != 0 ? POLLPRI : 0));
+    watched[1].fd = static_cast<int>(cancellation);
+    watched[1].events = POLLIN;
+    const nfds_t count = cancellation >= 0 ? 2 : 1;
     int ready = 0;
     do {
-        ready = poll(&watched, 1, milliseconds);
+        ready = poll(watched, count, milliseconds);
     } while (ready == -1 && errno == EINTR);
-    if (ready <= 0) {
+    if (ready <= 0 || (count == 2 && watched[1].revents != 0)) {
         // Connector/C then reports errno as the reason, as after its own wait.
         errno = ETIMEDOUT;
         return MYSQL_WAIT_TIMEOUT;
     }
+    const short revents = watched[0].revents;
     // An error or a hang-up ends the wait for either direction; Connector/C's next call sees it.
-    const bool failed = (watched.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
-    return ((watched.revents & POLLIN) != 0 || (failed && (events & MYSQL_WAIT_READ) != 0)
-                ? MYSQL_WAIT_READ
-                : 0) |
-           ((watched.revents & POLLOUT) != 0 || (failed && (events & MYSQL_WAIT_WRITE) != 0)
+    const bool failed = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    return ((revents & POLLIN) != 0 || (failed && (events & MYSQL_WAIT_READ) != 0) ? MYSQL_WAIT_READ
+                                                                                   : 0) |
+           ((revents & POLLOUT) != 0 || (failed && (events & MYSQL_WAIT_WRITE) != 0)
                 ? MYSQL_WAIT_WRITE
                 : 0) |
-           ((watched.revents & POLLPRI) != 0 ? MYSQL_WAIT_EXCEPT : 0);
+           ((revents & POLLPRI) != 0 ? MYSQL_WAIT_EXCEPT : 0);
 }
 
 } // namespace inventario

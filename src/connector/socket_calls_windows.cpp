@@ -36,8 +36,58 @@ void shut_down_socket(my_socket socket)
     shutdown(socket, SD_BOTH);
 }
 
-int wait_for_socket(my_socket socket, int events, int milliseconds)
+namespace {
+
+// select() cannot watch an event: the socket's readiness becomes an event of its own
+// (WSAEventSelect, which makes the socket non-blocking until it is made blocking again), waited
+// for together with the cancellation's.
+int wait_or_cancelled(my_socket socket, int events, int milliseconds, std::intptr_t cancellation)
 {
+    WSAEVENT ready = WSACreateEvent();
+    if (ready == WSA_INVALID_EVENT) {
+        return MYSQL_WAIT_TIMEOUT;
+    }
+    const long wanted = ((events & MYSQL_WAIT_READ) != 0 ? FD_READ | FD_CLOSE : 0) |
+                        ((events & MYSQL_WAIT_WRITE) != 0 ? FD_WRITE | FD_CONNECT | FD_CLOSE : 0);
+    int result = MYSQL_WAIT_TIMEOUT;
+    if (WSAEventSelect(socket, ready, wanted) == 0) {
+        const WSAEVENT both[2] = {ready, reinterpret_cast<WSAEVENT>(cancellation)};
+        const DWORD woken = WSAWaitForMultipleEvents(
+            2, both, FALSE, milliseconds >= 0 ? static_cast<DWORD>(milliseconds) : WSA_INFINITE,
+            FALSE);
+        WSANETWORKEVENTS happened{};
+        if (woken == WSA_WAIT_EVENT_0 && WSAEnumNetworkEvents(socket, ready, &happened) == 0) {
+            const bool closed = (happened.lNetworkEvents & FD_CLOSE) != 0;
+            result = ((happened.lNetworkEvents & FD_READ) != 0 ||
+                              (closed && (events & MYSQL_WAIT_READ) != 0)
+                          ? MYSQL_WAIT_READ
+                          : 0) |
+                     ((happened.lNetworkEvents & (FD_WRITE | FD_CONNECT)) != 0 ||
+                              (closed && (events & MYSQL_WAIT_WRITE) != 0)
+                          ? MYSQL_WAIT_WRITE
+                          : 0);
+        }
+        WSAEventSelect(socket, nullptr, 0);
+    }
+    WSACloseEvent(ready);
+    if ((events & MYSQL_WAIT_READ) != 0) {
+        set_socket_blocking(socket, true);
+    }
+    if (result == 0 || result == MYSQL_WAIT_TIMEOUT) {
+        WSASetLastError(WSAETIMEDOUT);
+        errno = ETIMEDOUT;
+        return MYSQL_WAIT_TIMEOUT;
+    }
+    return result;
+}
+
+} // namespace
+
+int wait_for_socket(my_socket socket, int events, int milliseconds, std::intptr_t cancellation)
+{
+    if (cancellation != -1) {
+        return wait_or_cancelled(socket, events, milliseconds, cancellation);
+    }
     fd_set readable;
     fd_set writable;
     fd_set failed;

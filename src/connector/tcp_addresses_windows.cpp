@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "connector/socket_calls.h"
+
 namespace inventario {
 
 namespace {
@@ -13,52 +15,61 @@ struct AddressesFreer {
     void operator()(addrinfo* addresses) const { freeaddrinfo(addresses); }
 };
 
-} // namespace
+using Addresses = std::unique_ptr<addrinfo, AddressesFreer>;
 
-TcpAttempt attempt_tcp_connection(const std::string& host, std::uint16_t port)
+struct SocketCloser {
+    SOCKET socket;
+    ~SocketCloser() { closesocket(socket); }
+};
+
+// The hints that Connector/C resolves with, so that the order is the one it would try.
+addrinfo tcp_hints(int flags)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    if (const int code = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-        code != 0) {
-        return {TcpAttempt::Outcome::unresolved, code};
-    }
-    const std::unique_ptr<addrinfo, AddressesFreer> addresses{found};
-    int code = 0;
-    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
-        const SOCKET socket_handle =
-            WSASocketW(address->ai_family, address->ai_socktype, address->ai_protocol, nullptr, 0,
-                       WSA_FLAG_NO_HANDLE_INHERIT);
-        if (socket_handle == INVALID_SOCKET) {
-            code = WSAGetLastError();
-            continue;
-        }
-        const bool connected =
-            connect(socket_handle, address->ai_addr, static_cast<int>(address->ai_addrlen)) == 0;
-        code = WSAGetLastError();
-        closesocket(socket_handle);
-        if (connected) {
-            return {TcpAttempt::Outcome::connected, 0};
-        }
-    }
-    return {TcpAttempt::Outcome::failed, code};
+    hints.ai_flags = flags;
+    return hints;
 }
 
-std::vector<std::string> numeric_addresses(const char* host, int port)
+// Waits for the connection attempt's outcome within the milliseconds, or for the cancellation:
+// 0 when accepted, else the attempt's error code (WSAETIMEDOUT when it did not end in time).
+int connect_outcome(SOCKET socket, int milliseconds, std::intptr_t cancellation)
 {
-    // The hints that Connector/C resolves with, so that the order is the one it would try.
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, std::to_string(port).c_str(), &hints, &found) != 0) {
-        return {};
+    WSAEVENT ready = WSACreateEvent();
+    if (ready == WSA_INVALID_EVENT) {
+        return WSAGetLastError();
     }
-    const std::unique_ptr<addrinfo, AddressesFreer> addresses{found};
+    int code = WSAETIMEDOUT;
+    if (WSAEventSelect(socket, ready, FD_CONNECT) == 0) {
+        const WSAEVENT watched[2] = {ready, reinterpret_cast<WSAEVENT>(cancellation)};
+        const DWORD woken = WSAWaitForMultipleEvents(
+            cancellation != -1 ? 2 : 1, watched, FALSE,
+            milliseconds >= 0 ? static_cast<DWORD>(milliseconds) : WSA_INFINITE, FALSE);
+        WSANETWORKEVENTS happened{};
+        if (woken == WSA_WAIT_EVENT_0 && WSAEnumNetworkEvents(socket, ready, &happened) == 0 &&
+            (happened.lNetworkEvents & FD_CONNECT) != 0) {
+            code = happened.iErrorCode[FD_CONNECT_BIT];
+        }
+    } else {
+        code = WSAGetLastError();
+    }
+    WSACloseEvent(ready);
+    return code;
+}
+
+} // namespace
+
+std::expected<std::vector<std::string>, int> resolve_numeric_addresses(const char* host, int port)
+{
+    const addrinfo hints = tcp_hints(0);
+    addrinfo* found = nullptr;
+    if (const int code = getaddrinfo(host, std::to_string(port).c_str(), &hints, &found);
+        code != 0) {
+        return std::unexpected(code);
+    }
+    const Addresses addresses{found};
     std::vector<std::string> numeric;
     for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
         char text[NI_MAXHOST];
@@ -68,6 +79,35 @@ std::vector<std::string> numeric_addresses(const char* host, int port)
         }
     }
     return numeric;
+}
+
+int connect_to_numeric_address(const std::string& address, int port, int milliseconds,
+                               std::intptr_t cancellation)
+{
+    const addrinfo hints = tcp_hints(AI_NUMERICHOST);
+    addrinfo* found = nullptr;
+    if (const int code = getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found);
+        code != 0) {
+        return code;
+    }
+    const Addresses addresses{found};
+    const SOCKET socket_handle =
+        WSASocketW(found->ai_family, found->ai_socktype, found->ai_protocol, nullptr, 0,
+                   WSA_FLAG_NO_HANDLE_INHERIT);
+    if (socket_handle == INVALID_SOCKET) {
+        return WSAGetLastError();
+    }
+    const SocketCloser closer{socket_handle};
+    if (!set_socket_blocking(socket_handle, false)) {
+        return WSAGetLastError();
+    }
+    if (connect(socket_handle, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0) {
+        return 0;
+    }
+    if (const int code = WSAGetLastError(); code != WSAEWOULDBLOCK) {
+        return code;
+    }
+    return connect_outcome(socket_handle, milliseconds, cancellation);
 }
 
 } // namespace inventario

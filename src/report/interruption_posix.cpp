@@ -32,12 +32,14 @@ struct HandlerState {
     std::atomic<bool> installed{false};
     std::atomic<int> cause{0}; // the first signal, SIGALRM for the time limit; 0 for none
     std::atomic<int> socket{-1};
+    std::atomic<Cancellation*> cancellation{nullptr};
     std::array<Slot, 4> slots;
     std::array<struct sigaction, k_signals.size() + 1> previous{};
 };
 HandlerState g_state;
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<Cancellation*>::is_always_lock_free);
 
 // Async-signal-safe: atomics, shutdown and unlink.
 extern "C" void on_interruption(int number)
@@ -47,6 +49,9 @@ extern "C" void on_interruption(int number)
     g_state.cause.compare_exchange_strong(none, number);
     if (const int socket = g_state.socket.load(); socket >= 0) {
         ::shutdown(socket, SHUT_RDWR);
+    }
+    if (Cancellation* cancellation = g_state.cancellation.load()) {
+        cancellation->request();
     }
     for (Slot& slot : g_state.slots) {
         if (slot.used.load()) {
@@ -79,7 +84,13 @@ InterruptionGuard::install(std::chrono::seconds time_limit)
     if (g_state.installed.exchange(true)) {
         return std::unexpected(Failure{FailureKind::invalid_data, 0, "a guard is installed"});
     }
+    auto cancellation = Cancellation::create();
+    if (!cancellation) {
+        g_state.installed = false;
+        return std::unexpected(std::move(cancellation.error()));
+    }
     g_state.cause = 0;
+    g_state.cancellation = cancellation->get();
     for (std::size_t i = 0; i <= k_signals.size(); ++i) {
         const bool alarm = i == k_signals.size();
         struct sigaction action {};
@@ -92,6 +103,7 @@ InterruptionGuard::install(std::chrono::seconds time_limit)
         if (::sigaction(number, nullptr, &g_state.previous[i]) != 0) {
             const Failure failure = last_os_failure();
             restore_handlers(i);
+            g_state.cancellation = nullptr;
             g_state.installed = false;
             return std::unexpected(failure);
         }
@@ -102,6 +114,7 @@ InterruptionGuard::install(std::chrono::seconds time_limit)
         if (::sigaction(number, &action, nullptr) != 0) {
             const Failure failure = last_os_failure();
             restore_handlers(i);
+            g_state.cancellation = nullptr;
             g_state.installed = false;
             return std::unexpected(failure);
         }
@@ -109,10 +122,11 @@ InterruptionGuard::install(std::chrono::seconds time_limit)
     if (!set_timer(time_limit)) {
         const Failure failure = last_os_failure();
         restore_handlers(k_signals.size() + 1);
+        g_state.cancellation = nullptr;
         g_state.installed = false;
         return std::unexpected(failure);
     }
-    return InterruptionGuard{};
+    return InterruptionGuard{std::move(*cancellation)};
 }
 
 InterruptionGuard::~InterruptionGuard()
@@ -122,6 +136,7 @@ InterruptionGuard::~InterruptionGuard()
     }
     set_timer(std::chrono::seconds{0});
     restore_handlers(k_signals.size() + 1);
+    g_state.cancellation = nullptr;
     g_state.cause = 0;
     g_state.installed = false;
 }

@@ -20,6 +20,7 @@ struct HandlerState {
     std::atomic<bool> installed{false};
     std::atomic<int> cause{k_none};
     std::atomic<std::intptr_t> socket{-1};
+    std::atomic<Cancellation*> cancellation{nullptr};
     HANDLE timer = nullptr;
 };
 HandlerState g_state;
@@ -32,6 +33,9 @@ void interrupt(int cause)
         // As Connector/C's own cancel does: the socket's wait returns at once.
         shutdown(static_cast<SOCKET>(socket), SD_BOTH);
         CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
+    }
+    if (Cancellation* cancellation = g_state.cancellation.load()) {
+        cancellation->request();
     }
 }
 
@@ -71,9 +75,16 @@ InterruptionGuard::install(std::chrono::seconds time_limit)
     if (g_state.installed.exchange(true)) {
         return std::unexpected(Failure{FailureKind::invalid_data, 0, "a guard is installed"});
     }
+    auto cancellation = Cancellation::create();
+    if (!cancellation) {
+        g_state.installed = false;
+        return std::unexpected(std::move(cancellation.error()));
+    }
     g_state.cause = k_none;
+    g_state.cancellation = cancellation->get();
     if (!SetConsoleCtrlHandler(on_console_event, TRUE)) {
         const Failure failure = last_os_failure();
+        g_state.cancellation = nullptr;
         g_state.installed = false;
         return std::unexpected(failure);
     }
@@ -82,10 +93,11 @@ InterruptionGuard::install(std::chrono::seconds time_limit)
                                static_cast<DWORD>(milliseconds.count()), 0, WT_EXECUTEONLYONCE)) {
         const Failure failure = last_os_failure();
         SetConsoleCtrlHandler(on_console_event, FALSE);
+        g_state.cancellation = nullptr;
         g_state.installed = false;
         return std::unexpected(failure);
     }
-    return InterruptionGuard{};
+    return InterruptionGuard{std::move(*cancellation)};
 }
 
 InterruptionGuard::~InterruptionGuard()
@@ -97,6 +109,7 @@ InterruptionGuard::~InterruptionGuard()
     DeleteTimerQueueTimer(nullptr, g_state.timer, INVALID_HANDLE_VALUE);
     g_state.timer = nullptr;
     SetConsoleCtrlHandler(on_console_event, FALSE);
+    g_state.cancellation = nullptr;
     g_state.cause = k_none;
     g_state.installed = false;
 }

@@ -94,8 +94,9 @@ InventorySnapshot::open(const ConnectionOptions& options, std::chrono::seconds t
         return std::unexpected(ReportError{ReportErrorKind::reading, describe(guard.error())});
     }
     bool old_server = false;
-    auto connection = open_connection(options, old_server);
-    // The login has its own bound; an interruption meanwhile ends the run right after it.
+    // The login has its own bound, and an interruption ends it at once (its waits watch the
+    // guard's cancellation).
+    auto connection = open_connection(options, old_server, &guard->cancellation());
     if (const auto interrupted = interruption()) {
         return std::unexpected(interruption_error(*interrupted, time_limit));
     }
@@ -131,33 +132,35 @@ InventorySnapshot::open(const ConnectionOptions& options, std::chrono::seconds t
 
 ReportError InventorySnapshot::failed(const SubmissionError& error)
 {
-    // A server's error ended the statement on the server; a client's (a timeout, an answer
-    // refused, a connection cut off) may leave it running there. A read cut off by an
-    // interruption fails as a lost connection: the interruption is the news.
-    const auto interrupted = interruption();
-    if (interrupted || !error.server_code) {
-        give_up();
-    }
-    if (interrupted) {
+    // A read cut off by an interruption fails as a lost connection: the interruption is the news.
+    if (const auto interrupted = interruption()) {
+        give_up(Kill::query);
         return interruption_error(*interrupted, time_limit_);
+    }
+    // A server's error ended the statement on the server; a client's (a timeout, a connection
+    // cut off) may leave it running there. An answer refused as broken (other columns, a packet
+    // over the limit, rows where none belong) came from no server that keeps to the protocol:
+    // it gets no second login, with the password, to kill anything.
+    if (!error.server_code) {
+        give_up(error.kind == SubmissionErrorKind::packet ? Kill::none : Kill::query);
     }
     return reading_failure(error);
 }
 
-void InventorySnapshot::give_up()
+void InventorySnapshot::give_up(Kill kill)
 {
     // Shut first, so that nothing more of an answer is read: for a server that sends without end
     // there is no end to read to.
     mariadb_cancel(connection_.get());
     watched_.reset();
+    if (kill == Kill::none) {
+        return;
+    }
     // A server busy with the query (sorting, waiting for a lock) does not notice a closed
     // connection until it next writes: the query is killed from a second connection, as the
-    // same account may do for its own. Best effort, within the login's own bound.
-    bool old_server = false;
-    if (auto killer = open_connection(*options_, old_server)) {
-        const std::string kill = kill_query_statement(thread_id_);
-        (void)mysql_real_query(killer->get(), kill.data(), kill.size());
-    }
+    // same account may do for its own. Best effort, and within a budget of its own, whatever
+    // read_timeout is: a server that never answers the KILL holds the report no longer.
+    (void)run_once_within(*options_, kill_query_statement(thread_id_), k_giving_up_budget);
 }
 
 std::expected<void, ReportError> InventorySnapshot::execute(std::string_view statement)
@@ -188,23 +191,24 @@ InventorySnapshot::stream(std::string_view query, std::size_t columns, const Row
             break;
         }
         if (const auto interrupted = interruption()) {
-            give_up();
+            give_up(Kill::query);
             return std::unexpected(interruption_error(*interrupted, time_limit_));
         }
         if (++rows_ > k_max_report_rows) {
-            give_up();
+            give_up(Kill::query);
             return std::unexpected(
                 ReportError{ReportErrorKind::reading, "el servidor envió más de " +
                                                           std::to_string(k_max_report_rows) +
                                                           " filas, el límite del informe"});
         }
         if (auto handled = handler(fields); !handled) {
-            give_up();
+            // A row that the report cannot read is as broken an answer as one of other columns.
+            give_up(Kill::none);
             return handled;
         }
     }
     if (const auto interrupted = interruption()) {
-        give_up();
+        give_up(Kill::query);
         return std::unexpected(interruption_error(*interrupted, time_limit_));
     }
     return {};

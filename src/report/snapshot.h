@@ -26,11 +26,17 @@ using RowHandler = std::function<std::expected<void, ReportError>(ResultRow)>;
 // and a stop for a server that sends rows without end.
 inline constexpr std::uint64_t k_max_report_rows = 50'000'000;
 
+// How long the KILL QUERY of a query given up may take, its login included, whatever
+// read_timeout says: the report ends within its time limit and this.
+inline constexpr std::chrono::seconds k_giving_up_budget{5};
+
 // One connection that reads the inventory in one consistent, read-only snapshot: every query
 // sees the table as it was when the snapshot began, whatever PCs insert meanwhile. From its
 // start to its end the snapshot is bounded in time (time_limit, after which the query waiting
 // on the server is cut off), interrupted by Ctrl+C, SIGTERM and SIGHUP (InterruptionGuard), and
-// bounded in rows (k_max_report_rows); a query that it gives up is ended on the server too.
+// bounded in rows (k_max_report_rows); a query that it gives up after its own limits, an
+// interruption or a failure of the client is ended on the server too, within
+// k_giving_up_budget.
 class InventorySnapshot {
 public:
     // Logs in as the options say (the program's TLS and login-method rules), checks that the
@@ -56,11 +62,13 @@ private:
     InventorySnapshot(InterruptionGuard guard, Connection connection,
                       const ConnectionOptions& options, std::chrono::seconds time_limit);
 
+    enum class Kill { none, query };
+
     // The failure of a statement or read as the report shows it; gives up unless the server
-    // itself ended the statement.
+    // itself ended the statement, and kills the query unless the server broke the protocol.
     ReportError failed(const SubmissionError& error);
-    // Ends the server's work on the query under way and shuts this connection.
-    void give_up();
+    // Shuts this connection and, when asked, ends the server's work on the query under way.
+    void give_up(Kill kill);
 
     InterruptionGuard guard_;
     Connection connection_;

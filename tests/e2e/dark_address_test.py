@@ -2,8 +2,8 @@
 """The real executable against a MariaDB server whose host name resolves to two dark addresses
 (every packet dropped, as for machines that are switched off) before the server's own.
 
-    dark_address_test.py --program EXE --wmic FAKE_WMIC --server-script SCRIPT --work DIR
-                         [--emulator PROGRAM]
+    dark_address_test.py --program EXE --wmic FAKE_WMIC --report REPORT_EXE
+                         --server-script SCRIPT --work DIR [--emulator PROGRAM]
 
 The test runs in a network and mount namespace of its own (network_namespace.py), as root: it
 starts the server there on 127.0.0.1, drops every packet of 127.0.0.2 and 127.0.0.3, forwards
@@ -13,9 +13,11 @@ with a wineserver inside the namespace.
 """
 
 import argparse
+import os
 import socket
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True
@@ -132,6 +134,46 @@ def run_against(args, work, server, hosts):
     log("{} dark addresses, then the server: {!r} after {:.1f} s (the first {} tried, limit 1 s "
         "each)".format(len(MANY_DARK), error, seconds, TRIED))
 
+    # Port 0: the program's own connection attempt (the client library would take 3306) tries as
+    # many addresses as a login does, each within the connect limit.
+    run = place.run(database_url(server.settings["insert_user"], server.settings["insert_password"],
+                                 "inventario-muchas.test", 0, server.database,
+                                 "pool_min=1&read_timeout=1"),
+                    "Oscuro puerto cero", RUN_SECONDS)
+    error = run.error_line()
+    check(error == "ClientError { Could not connect: connection timeout }",
+          "port 0, {} dark addresses: not the time-out failure: {}".format(len(MANY_DARK),
+                                                                           run.describe()))
+    seconds = submission_time(run, "port 0, {} dark addresses".format(len(MANY_DARK)), TRIED, 1)
+    log("port 0, {} dark addresses: {!r} after {:.1f} s (the first {} tried, limit 1 s each)".format(
+        len(MANY_DARK), error, seconds, TRIED))
+
+    # The report's time limit holds while it tries them.
+    report_folder = work / "informe"
+    report_folder.mkdir(exist_ok=True)
+    environment = {k: v for k, v in os.environ.items() if not k.startswith("INVENTARIO_")}
+    environment["INVENTARIO_INFORME_DATABASE_URL"] = database_url(
+        server.settings["insert_user"], server.settings["insert_password"],
+        "inventario-muchas.test", 0, server.database, "read_timeout=3")
+    started = time.monotonic()
+    try:
+        report = subprocess.run(([args.emulator] if args.emulator else []) +
+                                [args.report, "--time-limit", "2"], cwd=report_folder,
+                                env=environment, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=RUN_SECONDS)
+    except subprocess.TimeoutExpired:
+        check(False, "port 0, the report with --time-limit 2: still running after {} s".format(
+            RUN_SECONDS))
+    seconds = time.monotonic() - started
+    check(report.returncode == 1 and report.stderr.splitlines() == [
+        "El informe superó su tiempo máximo: 2 s (--time-limit SEGUNDOS lo amplía); no se dejó "
+        "ningún archivo a medias"], "port 0, the report with --time-limit 2: status {}, {!r}".format(
+            report.returncode, report.stderr))
+    check(seconds < 2 + MARGIN_SECONDS, "port 0, the report with --time-limit 2 took {:.1f} s"
+          .format(seconds))
+    log("port 0, the report with --time-limit 2 and {} dark addresses of 3 s each: ended after "
+        "{:.1f} s".format(len(MANY_DARK), seconds))
+
     if args.emulator:
         # Wine's crypt32 cannot use a CA file (docs/testing.md).
         return
@@ -159,6 +201,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--wmic", required=True)
+    parser.add_argument("--report", required=True)
     parser.add_argument("--server-script", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--emulator")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,8 +46,16 @@ TEST(Interruption, ASignalShutsTheSocketAndRemovesTheNamedFiles)
         const RemovedOnInterruption removed{temporary};
         ASSERT_TRUE(removed.watching());
         EXPECT_FALSE(interruption());
+        EXPECT_FALSE(guard->cancellation().requested());
+        pollfd cancellation{static_cast<int>(guard->cancellation().handle()), POLLIN, 0};
+        EXPECT_EQ(::poll(&cancellation, 1, 0), 0) << "the cancellation is ready before a signal";
 
         ASSERT_EQ(::raise(number), 0);
+        // What the login's waits watch is ready, and stays so.
+        EXPECT_TRUE(guard->cancellation().requested());
+        for (int wait = 0; wait < 2; ++wait) {
+            EXPECT_EQ(::poll(&cancellation, 1, 0), 1) << "the cancellation is not ready";
+        }
         const auto seen = interruption();
         ASSERT_TRUE(seen);
         EXPECT_EQ(seen->cause, InterruptionCause::signal);

@@ -45,6 +45,7 @@ class ReportBoundsTest(unittest.TestCase):
         cls.url = make_report_database(cls.server, cls.database)
         cls.user = urlsplit_user(cls.url)
         scripted = read_env(os.environ["INVENTARIO_SCRIPTED_SERVER"])
+        cls.scripted = scripted
         cls.rows_port = int(scripted["report_rows"])
         cls.work = Path(tempfile.mkdtemp(prefix="inventario-informe-limites."))
         os.chmod(cls.work, 0o755)
@@ -60,9 +61,22 @@ class ReportBoundsTest(unittest.TestCase):
         path.mkdir()
         return path
 
-    def impostor(self, mode):
+    def impostor(self, mode, query=""):
         """The URL of the scripted server that answers the SELECTs as `mode` ("endless-1", ...)."""
-        return database_url(mode, "x", "127.0.0.1", self.rows_port, "informe")
+        return database_url(mode, "x", "127.0.0.1", self.rows_port, "informe", query)
+
+    def scripted_connections(self, user):
+        """The logged entries of each connection of the scripted server that logged in as user."""
+        found = []
+        for path in sorted(Path(self.scripted["log_dir"]).glob("*.log")):
+            entries = path.read_text(encoding="utf-8").splitlines()
+            if entries and entries[0].startswith("LOGIN user={} ".format(user)):
+                found.append(entries)
+        return found
+
+    def clear_scripted_log(self):
+        for path in Path(self.scripted["log_dir"]).glob("*.log"):
+            path.unlink()
 
     def command(self, arguments):
         return (["wine", ARGS.program] if ARGS.wine else [ARGS.program]) + list(arguments)
@@ -296,6 +310,75 @@ class ReportBoundsTest(unittest.TestCase):
                 self.assert_one_line(result, 1, beginning)
                 time.sleep(0.5)
                 self.assertEqual(self.queries_of_report_user(), [])
+
+    def test_the_kill_of_a_query_given_up_has_a_budget_of_its_own(self):
+        # The KILL's connection logs in and its statement is never answered; read_timeout=600 would
+        # let each read of it wait ten minutes.
+        self.clear_scripted_log()
+        folder = self.folder("kill_sin_respuesta")
+        result, elapsed = self.run_report(folder, ["--time-limit", "3"],
+                                          self.impostor("trickle-2", "read_timeout=600"),
+                                          timeout=90)
+        self.assert_one_line(result, 1, "El informe superó su tiempo máximo: 3 s")
+        self.assertEqual(os.listdir(folder), [])
+        # The time limit, the budget of 5 s, and the program's own start and end.
+        self.assertLess(elapsed, 3 + 5 + (5 if ARGS.wine else 2))
+        connections = self.scripted_connections("trickle-2")
+        self.assertEqual(len(connections), 2, connections)
+        self.assertTrue(connections[1][1].startswith("COM_QUERY KILL QUERY "), connections[1])
+        print("KILL never answered, read_timeout=600, --time-limit 3: ended after {:.1f} s".format(
+            elapsed), file=sys.stderr)
+
+    def test_a_server_that_broke_the_protocol_gets_no_second_login(self):
+        cases = [("statements-1", "PacketError { the server answered with 1 columns instead of 0 }"),
+                 ("columns-1", "PacketError { "),
+                 ("huge-3", "PacketError { Packet is larger than max_allowed_packet }")]
+        for mode, detail in cases:
+            with self.subTest(mode=mode):
+                self.clear_scripted_log()
+                folder = self.folder("roto_" + mode)
+                result, _ = self.run_report(folder, [], self.impostor(mode))
+                self.assert_one_line(result, 1, "Error al leer el inventario: " + detail)
+                self.assertEqual(os.listdir(folder), [])
+                self.assertEqual(len(self.scripted_connections(mode)), 1,
+                                 self.scripted_connections(mode))
+
+    def test_a_signal_during_the_login_ends_the_report_at_once(self):
+        # Each read of these logins is within read_timeout; the whole has twice that, 60 s.
+        for scenario in ("silent", "trickle_greeting"):
+            with self.subTest(scenario=scenario):
+                folder = self.folder("login_" + scenario)
+                url = database_url("tester", "x", "127.0.0.1", int(self.scripted[scenario]),
+                                   "informe", "read_timeout=30")
+                process = subprocess.Popen(self.command([]), cwd=folder,
+                                           env=self.environment(url), stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           start_new_session=ARGS.wine)
+                time.sleep(5 if ARGS.wine else 1.5)
+                target = process.pid
+                if ARGS.wine:
+                    found = subprocess.run(["pgrep", "-s", str(process.pid), "-f",
+                                            "inventario-informe.exe"],
+                                           capture_output=True, text=True).stdout.split()
+                    self.assertTrue(found, "the program's process under Wine")
+                    target = int(found[0])
+                self.assertIsNone(process.poll())
+                sent = time.monotonic()
+                os.kill(target, signal.SIGINT)
+                try:
+                    _out, err = process.communicate(timeout=90)
+                finally:
+                    process.kill()
+                elapsed = time.monotonic() - sent
+                stderr = err.decode("utf-8", "replace")
+                self.assertEqual(process.returncode, 1, stderr)
+                self.assertEqual(stderr.splitlines(),
+                                 ["Informe interrumpido: {}; no se dejó ningún archivo a medias"
+                                  .format("Ctrl+C" if ARGS.wine else "SIGINT")])
+                self.assertEqual(os.listdir(folder), [])
+                self.assertLess(elapsed, 1.0)
+                print("SIGINT during the login ({}): ended after {:.2f} s".format(
+                    scenario, elapsed), file=sys.stderr)
 
     def open_tables(self):
         return run_admin_sql(self.server, "SHOW OPEN TABLES FROM `{}` WHERE In_use > 0;".format(

@@ -500,7 +500,7 @@ TEST(SubmitToScriptedServer, DefaultPoolOpensTenPingsTheFirstAndInsertsOnIt)
     EXPECT_EQ(first[6], "COM_RESET_CONNECTION");
 }
 
-TEST(SubmitToScriptedServer, OldServerGetsUtf8AndALoginAgainInsteadOfTheReset)
+TEST(SubmitToScriptedServer, OldServerGetsUtf8AndANewConnectionInsteadOfTheReset)
 {
     testing::clear_scripted_log();
     const auto result = submit_device_record(sample_record(), scripted_url("old_server"));
@@ -516,7 +516,6 @@ TEST(SubmitToScriptedServer, OldServerGetsUtf8AndALoginAgainInsteadOfTheReset)
                                             "COM_STMT_PREPARE " + std::string{k_insert_start},
                                             "COM_STMT_EXECUTE",
                                             "COM_STMT_CLOSE",
-                                            "COM_CHANGE_USER user=tester charset=33",
                                             "COM_QUIT"};
     ASSERT_EQ(connections[0].size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i) {
@@ -529,6 +528,54 @@ TEST(SubmitToScriptedServer, OldServerGetsUtf8AndALoginAgainInsteadOfTheReset)
         EXPECT_EQ(connections[i],
                   (std::vector<std::string>{"LOGIN user=tester database=inventario charset=33",
                                             "COM_QUIT"}));
+    }
+}
+
+TEST(SubmitToScriptedServer, AServerWithoutTheResetCommandCannotHoldTheRunAfterTheRow)
+{
+    // MySQL 5.5.40 has no COM_RESET_CONNECTION; these answer a login again (COM_CHANGE_USER) with
+    // one switch after another, or trickle its OK, each read well within read_timeout, for 20 s.
+    for (const std::string scenario : {"reset_switches", "reset_trickle"}) {
+        SCOPED_TRACE(scenario);
+        testing::clear_scripted_log();
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = submit_device_record(
+            sample_record(), scripted_url(scenario, "pool_min=1&read_timeout=1"));
+        const auto took = std::chrono::steady_clock::now() - start;
+        // The row was answered OK: that is the submission's success, whatever the reset does.
+        ASSERT_TRUE(result.has_value()) << result.error().display_text();
+        EXPECT_LT(took, std::chrono::seconds{5});
+        const auto connections = testing::scripted_connections();
+        ASSERT_EQ(connections.size(), 1u);
+        const auto& entries = connections[0];
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
+            return entry.starts_with("COM_STMT_EXECUTE");
+        }));
+        EXPECT_EQ(entries.back(), "COM_QUIT");
+        std::cout << scenario << ": " << entries.size() << " entries, ended after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+    }
+    // The pool gives such a server a new connection, and a new login, for the next lease.
+    testing::clear_scripted_log();
+    const auto options = parse_database_url(scripted_url("reset_switches", "pool_min=1"));
+    ASSERT_TRUE(options.has_value()) << options.error();
+    {
+        ConnectionPool pool{*options};
+        ASSERT_TRUE(pool.open_minimum().has_value());
+        for (int lease = 0; lease < 2; ++lease) {
+            const auto taken = pool.take();
+            ASSERT_TRUE(taken.has_value()) << taken.error().display_text();
+        }
+    }
+    const auto connections = testing::scripted_connections();
+    ASSERT_EQ(connections.size(), 2u);
+    for (const auto& entries : connections) {
+        EXPECT_EQ(entries.front().rfind("LOGIN user=tester", 0), 0u) << entries.front();
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [](const std::string& entry) {
+                                    return entry.starts_with("COM_CHANGE_USER");
+                                }),
+                  0);
     }
 }
 

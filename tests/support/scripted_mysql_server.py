@@ -74,11 +74,19 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              "endless" small rows without end, as fast as the client reads,
                              "wide" rows of 2,000-byte values without end, "trickle" one small
                              row every 0.3 seconds without end, "statements" answers every
-                             statement that is no SELECT with small rows without end; any other
-                             statement is answered OK
+                             statement that is no SELECT with small rows without end,
+                             "columns" answers every SELECT with one column more than it has,
+                             "huge" answers the N-th SELECT with a row packet 20 MiB long; a KILL
+                             statement is read and never answered; any other statement is
+                             answered OK
+    reset_switches           "recording" greeting as MySQL 5.5.40 (no COM_RESET_CONNECTION),
+                             that answers COM_CHANGE_USER with one AuthSwitchRequest after
+                             another for RESET_HOLD_SECONDS, then refuses it
+    reset_trickle            the same, answering COM_CHANGE_USER with an OK packet sent one byte
+                             every 0.5 seconds (RESET_HOLD_SECONDS in all)
 
 "recording", "old_server", "commit_refused", "huge_reply", "long_reply", "rsa_key_request",
-"evil_greeting",
+"evil_greeting", "report_rows", "reset_switches", "reset_trickle",
 "evil_switch", "tls_caching_sha2", "endless_switch" and "tls_endless_switch" write one file per connection into log_dir, named by the accept number with six
 digits (000001.log, ...), created before the greeting goes out. Each line is one entry:
 "LOGIN user=... database=... charset=..." for the handshake response, then one line per command
@@ -134,6 +142,8 @@ SCENARIOS = [
     "tls_trickle_handshake",
     "tls_trickle_login",
     "report_rows",
+    "reset_switches",
+    "reset_trickle",
 ]
 # Where the wide answers go, and how many columns they have.
 WIDE_TARGETS = ("query", "select", "prepare", "execute")
@@ -144,10 +154,12 @@ SCENARIOS += WIDE_SCENARIOS + ["lying_select_2000000", "lying_select_1", "rows_s
 SCENARIOS += SIZED_GREETINGS
 PARAMETER_SCENARIOS = ["prepare_params_12", "prepare_params_65"]
 SCENARIOS += PARAMETER_SCENARIOS
+RESET_SCENARIOS = {"reset_switches", "reset_trickle"}
 RECORDING_SCENARIOS = {"recording", "old_server", "commit_refused", "huge_reply", "long_reply"}
+RECORDING_SCENARIOS |= RESET_SCENARIOS
 RECORDING_SCENARIOS |= set(WIDE_SCENARIOS) | {"lying_select_2000000", "lying_select_1", "rows_select"}
 RECORDING_SCENARIOS |= set(SIZED_GREETINGS) | set(PARAMETER_SCENARIOS)
-LOGGED = RECORDING_SCENARIOS | {"rsa_key_request", "evil_greeting", "evil_switch",
+LOGGED = RECORDING_SCENARIOS | {"report_rows", "rsa_key_request", "evil_greeting", "evil_switch",
                                 "tls_caching_sha2", "endless_switch", "tls_endless_switch"}
 # What "huge_greeting" and "huge_reply" send: far more than a client should ever hold.
 HUGE_PACKET_BYTES = 300 * 1024 * 1024
@@ -191,6 +203,10 @@ SERVER_CAPABILITIES = (
     | CLIENT_PLUGIN_AUTH_LENENC_CLIENT_DATA
 )
 SERVER_VERSION = b"5.5.5-10.11.99-MariaDB-scripted"
+# A MySQL server with utf8mb4 and without COM_RESET_CONNECTION.
+RESET_LESS_SERVER_VERSION = b"5.5.40"
+# How long the reset scenarios hold a COM_CHANGE_USER: far beyond the login's bound of the tests.
+RESET_HOLD_SECONDS = 20
 OLD_SERVER_VERSION = b"5.1.73"
 SERVER_STATUS_IN_TRANS = 0x0001
 SERVER_STATUS_AUTOCOMMIT = 0x0002
@@ -623,6 +639,8 @@ def serve_recording(conn, scenario):
         size = int(scenario.rsplit("_", 1)[1])
         padding = size - len(greeting())
         conn.send(greeting(version=SERVER_VERSION + b"x" * padding))
+    elif scenario in RESET_SCENARIOS:
+        conn.send(greeting(version=RESET_LESS_SERVER_VERSION))
     else:
         conn.send(old_greeting() if old else greeting())
     user, database, charset, plugin = parse_handshake_response(conn.read_packet())
@@ -742,6 +760,8 @@ def serve_commands(conn, scenario=""):
             pass  # no reply to these
         elif command == 0x1B:
             conn.eof()
+        elif command == 0x11 and scenario in RESET_SCENARIOS:
+            hold_change_user(conn, scenario)
         elif command == 0x1F and scenario == "old_server":
             conn.error(1047, b"08S01", b"Unknown command")
         elif command == 0x03 and scenario == "old_server" and unknown_to_old_server(data[1:]):
@@ -758,6 +778,29 @@ def serve_commands(conn, scenario=""):
             conn.ok()
         else:
             conn.error(1047, b"08S01", b"Unknown command")
+
+
+def hold_change_user(conn, scenario):
+    """Answers a COM_CHANGE_USER as the reset scenarios do, for RESET_HOLD_SECONDS."""
+    end = time.monotonic() + RESET_HOLD_SECONDS
+    if scenario == "reset_switches":
+        switches = 0
+        try:
+            while time.monotonic() < end:
+                auth_switch(conn, b"mysql_native_password", new_scramble() + b"\x00")
+                conn.read_packet()
+                switches += 1
+        finally:
+            conn.record("SWITCHES %d" % switches)
+        conn.error(1045, b"28000", b"Access denied by the scripted server")
+        return
+    # An OK packet whose info text makes it RESET_HOLD_SECONDS long at two bytes a second.
+    payload = b"\x00\x00\x00" + struct.pack("<HH", conn.status, 0)
+    payload += b"i" * max(0, RESET_HOLD_SECONDS * 2 - 4 - len(payload))
+    for byte in struct.pack("<I", len(payload))[:3] + bytes([conn.seq]) + payload:
+        conn.sock.sendall(bytes([byte]))
+        time.sleep(0.5)
+    conn.seq = (conn.seq + 1) & 0xFF
 
 
 def unknown_to_old_server(query):
@@ -819,7 +862,8 @@ def lenenc_value(value):
 
 def serve_report_rows(conn):
     conn.send(greeting())
-    user, _database, _charset, _plugin = parse_handshake_response(conn.read_packet())
+    user, database, charset, _plugin = parse_handshake_response(conn.read_packet())
+    conn.record("LOGIN user=%s database=%s charset=%d" % (user, database, charset))
     mode, _, first = user.partition("-")
     first = int(first) if first.isdigit() else 1
     conn.ok()
@@ -832,12 +876,27 @@ def serve_report_rows(conn):
             conn.ok()
             continue
         query = data[1:]
+        conn.record("COM_QUERY " + text(query))
+        if query.upper().startswith(b"KILL"):
+            # Swallowed: read on, never answered, until the client goes.
+            while conn.sock.recv(4096):
+                pass
+            return
         select = query.upper().startswith(b"SELECT")
         if not select and mode != "statements":
             conn.ok()
             continue
         selects += select
         columns = select_columns(query) if select else 1
+        if select and selects >= first and mode == "huge":
+            conn.send(bytes([columns]))
+            for i in range(columns):
+                conn.send(column_definition(b"c%d" % i))
+            conn.eof()
+            conn.send_huge(0x01, 20 * 1024 * 1024)
+            continue
+        if select and selects >= first and mode == "columns":
+            columns += 1
         conn.send(bytes([columns]))
         for i in range(columns):
             conn.send(column_definition(b"c%d" % i))
