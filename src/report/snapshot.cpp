@@ -76,12 +76,11 @@ std::string kill_query_statement(unsigned long thread_id)
     return "KILL QUERY " + std::to_string(thread_id);
 }
 
-InventorySnapshot::InventorySnapshot(InterruptionGuard guard, Connection connection,
-                                     const ConnectionOptions& options,
+InventorySnapshot::InventorySnapshot(Connection connection, const ConnectionOptions& options,
                                      std::chrono::seconds time_limit)
-    : guard_{std::move(guard)}, connection_{std::move(connection)},
-      watched_{std::make_unique<WatchedSocket>(
-          static_cast<std::intptr_t>(mysql_get_socket(connection_.get())))},
+    : connection_{std::move(connection)}, watched_{std::make_unique<WatchedSocket>(
+                                              static_cast<std::intptr_t>(
+                                                  mysql_get_socket(connection_.get())))},
       options_{&options}, time_limit_{time_limit}, thread_id_{mysql_thread_id(connection_.get())}
 {
 }
@@ -89,10 +88,6 @@ InventorySnapshot::InventorySnapshot(InterruptionGuard guard, Connection connect
 std::expected<InventorySnapshot, ReportError>
 InventorySnapshot::open(const ConnectionOptions& options, std::chrono::seconds time_limit)
 {
-    auto guard = InterruptionGuard::install(time_limit);
-    if (!guard) {
-        return std::unexpected(ReportError{ReportErrorKind::reading, describe(guard.error())});
-    }
     bool old_server = false;
     auto connection = open_connection(options, old_server);
     // The login has its own bound; an interruption meanwhile ends the run right after it.
@@ -115,7 +110,7 @@ InventorySnapshot::open(const ConnectionOptions& options, std::chrono::seconds t
         detail += mysql_get_server_info(handle);
         return std::unexpected(ReportError{ReportErrorKind::server_too_old, std::move(detail)});
     }
-    InventorySnapshot snapshot{std::move(*guard), std::move(*connection), options, time_limit};
+    InventorySnapshot snapshot{std::move(*connection), options, time_limit};
     // A consistent snapshot holds for the whole transaction only under REPEATABLE READ; a server
     // set to READ COMMITTED would give each query a snapshot of its own.
     if (auto started = snapshot.execute("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ");

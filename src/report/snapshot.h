@@ -29,8 +29,9 @@ inline constexpr std::uint64_t k_max_report_rows = 50'000'000;
 // One connection that reads the inventory in one consistent, read-only snapshot: every query
 // sees the table as it was when the snapshot began, whatever PCs insert meanwhile. From its
 // start to its end the snapshot is bounded in time (time_limit, after which the query waiting
-// on the server is cut off), interrupted by Ctrl+C, SIGTERM and SIGHUP (InterruptionGuard), and
-// bounded in rows (k_max_report_rows); a query that it gives up is ended on the server too.
+// on the server is cut off), interrupted by Ctrl+C, SIGTERM and SIGHUP (the InterruptionGuard
+// that the caller holds for the whole report), and bounded in rows (k_max_report_rows); a query
+// that it gives up is ended on the server too.
 class InventorySnapshot {
 public:
     // Logs in as the options say (the program's TLS and login-method rules), checks that the
@@ -53,8 +54,8 @@ public:
     std::expected<void, ReportError> finish();
 
 private:
-    InventorySnapshot(InterruptionGuard guard, Connection connection,
-                      const ConnectionOptions& options, std::chrono::seconds time_limit);
+    InventorySnapshot(Connection connection, const ConnectionOptions& options,
+                      std::chrono::seconds time_limit);
 
     // The failure of a statement or read as the report shows it; gives up unless the server
     // itself ended the statement.
@@ -62,7 +63,6 @@ private:
     // Ends the server's work on the query under way and shuts this connection.
     void give_up();
 
-    InterruptionGuard guard_;
     Connection connection_;
     std::unique_ptr<WatchedSocket> watched_;
     const ConnectionOptions* options_;
