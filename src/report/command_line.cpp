@@ -158,17 +158,17 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b)
     std::error_code folder_error;
     const bool same_folder = std::filesystem::equivalent(folder(a), folder(b), folder_error);
     if (plain_names && !folder_error) {
-        return same_folder && same_name_in_folder(name_a, name_b);
+        return same_folder && same_file_name(name_a, name_b);
     }
     // A folder that is not there (the writing will say so), or a name that is one: the full
-    // names decide.
+    // names decide, as the file system compares names.
     const auto full = [](const std::filesystem::path& path) {
         std::error_code ignored;
         std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
         std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ignored);
         return ignored ? absolute.lexically_normal() : canonical;
     };
-    return full(a) == full(b);
+    return same_file_name(full(a), full(b));
 }
 
 // The line that refuses an output name that holds something the report does not replace.

@@ -88,9 +88,9 @@ enum class DestinationKind {
 // The kind of what the name holds; an os_error failure when it cannot be looked at.
 std::expected<DestinationKind, Failure> destination_kind(const std::filesystem::path& destination);
 
-// Two names of one folder are the same file's, as the file system compares them: byte for byte
-// on POSIX, ignoring case on Windows.
-bool same_name_in_folder(const std::filesystem::path& a, const std::filesystem::path& b);
+// Two file names (of one folder, or two full names) are the same, as the file system compares
+// them: byte for byte on POSIX, ignoring case on Windows.
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Temporary names tried before giving up: a random name is taken only by chance or on purpose.
 inline constexpr unsigned k_temporary_attempts = 100;

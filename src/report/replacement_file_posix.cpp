@@ -214,7 +214,7 @@ std::expected<DestinationKind, Failure> destination_kind(const std::filesystem::
     return S_ISREG(found.st_mode) ? DestinationKind::regular : DestinationKind::other;
 }
 
-bool same_name_in_folder(const std::filesystem::path& a, const std::filesystem::path& b)
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b)
 {
     return a.native() == b.native();
 }

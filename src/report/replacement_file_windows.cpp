@@ -171,7 +171,7 @@ std::expected<DestinationKind, Failure> destination_kind(const std::filesystem::
                                                                    : DestinationKind::regular;
 }
 
-bool same_name_in_folder(const std::filesystem::path& a, const std::filesystem::path& b)
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b)
 {
     // As NTFS compares names: ordinal, by the system's upper-case table.
     const std::wstring& first = a.native();
