@@ -366,24 +366,34 @@ class ReportBoundsTest(unittest.TestCase):
 
     @staticmethod
     def output_files(pid, folder):
-        """The program's open files in the folder, in the order it opened them: the page, the
-        CSV, the CSV of changes; each as (name, bytes written so far)."""
-        files = []
+        """The sizes of the program's open files in the folder: the page's, the CSV's, the CSV of
+        changes', as far as they are open. On Linux they have no name and are told apart by the
+        order of opening; under Wine by their temporary names (Wine opens each one's descriptor
+        at its first write)."""
+        found = {}
         base = "/proc/{}/fd".format(pid)
         try:
-            for fd in sorted(os.listdir(base), key=int):
-                try:
-                    target = os.readlink("{}/{}".format(base, fd))
-                    if not target.startswith(str(folder) + "/"):
-                        continue
-                    with open("/proc/{}/fdinfo/{}".format(pid, fd)) as info:
-                        position = int(info.readline().split()[1])
-                except OSError:
-                    continue
-                files.append((os.path.basename(target), position))
+            descriptors = sorted(os.listdir(base), key=int)
         except OSError:
-            pass
-        return files
+            return []
+        for fd in descriptors:
+            try:
+                target = os.readlink("{}/{}".format(base, fd))
+                if not target.startswith(str(folder) + "/"):
+                    continue
+                size = os.stat("{}/{}".format(base, fd)).st_size
+            except OSError:
+                continue
+            name = os.path.basename(target)
+            role = len(found) if not ARGS.wine else next(
+                (i for i, output in enumerate(("inventario.html.", "equipos.csv.", "cambios.csv."))
+                 if name.startswith(output)), None)
+            if role is not None:
+                found.setdefault(role, size)
+        sizes = []
+        while len(sizes) in found:
+            sizes.append(found[len(sizes)])
+        return sizes
 
     def held_when(self, process, pid, folder, reached, what):
         """Stops the program (SIGSTOP) as soon as reached(files, names) holds, and checks it
@@ -405,16 +415,16 @@ class ReportBoundsTest(unittest.TestCase):
         url = self.big_fleet()
         # Under Wine the temporary files have names from the start, so that nothing shows the
         # step before the renames from outside; there Wine turns SIGINT into Ctrl+C.
-        # Each phase is caught well before its end (the CSV holds some 13 MB, the changes 4 MB),
-        # so that the program cannot pass it between the look and the stop.
+        # Each phase is caught in its first half (the page and the CSV hold some 16 MB each, the
+        # changes 3.5 MB), so that the program cannot pass it between the look and the stop.
         mib = 1 << 20
         phases = [
-            ("page", lambda files, names: len(files) >= 1 and all(
-                position == 0 for _, position in files[1:])),
-            ("csv", lambda files, names: len(files) == 3 and 0 < files[1][1] < mib and
-             files[2][1] == 0),
-            ("changes csv", lambda files, names: len(files) == 3 and
-             0 < files[2][1] < mib and not any(".parcial-" in name for name in names)),
+            ("page", lambda files, names: len(files) >= 1 and files[0] < mib and
+             all(size == 0 for size in files[1:])),
+            ("csv", lambda files, names: len(files) >= 2 and 0 < files[1] < 8 * mib and
+             all(size == 0 for size in files[2:])),
+            ("changes csv", lambda files, names: len(files) == 3 and 0 < files[2] < 2 * mib and
+             (ARGS.wine or not any(".parcial-" in name for name in names))),
         ]
         if not ARGS.wine:
             phases.append(("before the renames", lambda files, names: any(
@@ -446,8 +456,9 @@ class ReportBoundsTest(unittest.TestCase):
         process = self.report_process(folder, ["--time-limit", str(limit)] + OUTPUT_ARGUMENTS,
                                       url)
         pid = self.program_pid(process)
-        self.held_when(process, pid, folder, lambda files, names: len(files) == 3 and
-                       files[0][1] > 0, "the page's writing")
+        self.held_when(process, pid, folder, lambda files, names: len(files) >= 1 and
+                       0 < files[0] < 8 << 20 and all(size == 0 for size in files[1:]),
+                       "the page's writing")
         held = time.monotonic() - started
         self.assertLess(held, limit - 1, "the read took the time limit: no writing was held")
         time.sleep(started + limit + 1 - time.monotonic())
