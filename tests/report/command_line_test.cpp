@@ -232,8 +232,8 @@ TEST(ReportArguments, RefusesAnOutputThatIsALinkOrNoRegularFile)
     const bool fifo = testing::make_fifo(folder.path() / "tuberia");
     // /dev/stdout is a link to the descriptor, unless something has replaced it.
     std::error_code no_stdout;
-    const bool stdout_link = testing::posix_processes() &&
-                             std::filesystem::is_symlink("/dev/stdout", no_stdout);
+    const bool stdout_link =
+        testing::posix_processes() && std::filesystem::is_symlink("/dev/stdout", no_stdout);
     const struct {
         std::filesystem::path name;
         std::string_view refused; // empty: accepted

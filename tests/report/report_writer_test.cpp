@@ -67,8 +67,7 @@ TEST(ReportWriter, AFileThatFailsInstallsNoneOfTheOthers)
         };
         const Fleet fleet = FleetPass{}.finish();
         {
-            ReportWriter writer{buffered(previous.page, limit(0)),
-                                buffered(previous.csv, limit(1)),
+            ReportWriter writer{buffered(previous.page, limit(0)), buffered(previous.csv, limit(1)),
                                 buffered(previous.changes, limit(2)), 90,
                                 ReportMoment{"2026-01-01 00:00:00", 0}};
             auto written = writer.write(fleet);
@@ -94,8 +93,7 @@ TEST(ReportWriter, AnInterruptionBeforeTheRenamesInstallsNothing)
     const Fleet fleet = FleetPass{}.finish();
     {
         ReportWriter writer{buffered(previous.page), buffered(previous.csv),
-                            buffered(previous.changes), 90,
-                            ReportMoment{"2026-01-01 00:00:00", 0}};
+                            buffered(previous.changes), 90, ReportMoment{"2026-01-01 00:00:00", 0}};
         ASSERT_TRUE(writer.write(fleet));
         const auto waited_until = std::chrono::steady_clock::now() + std::chrono::seconds{5};
         while (!interruption() && std::chrono::steady_clock::now() < waited_until) {
