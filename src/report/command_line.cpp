@@ -1,6 +1,7 @@
 #include "report/command_line.h"
 
 #include "base/whole_number.h"
+#include "report/replacement_file.h"
 
 namespace inventario {
 
@@ -135,29 +136,84 @@ parse_report_arguments(std::span<const std::string> arguments)
     return request;
 }
 
+namespace {
+
+// Two names of one file: the same file when both exist (a hard link, a symbolic link); else, as
+// the file system will resolve them once created, the same folder (by its identity, through any
+// link or mount) and the same last name in it (by the file system's comparison).
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(a, b, error);
+    if (!error) {
+        return same;
+    }
+    const auto folder = [](const std::filesystem::path& path) {
+        return path.has_parent_path() ? path.parent_path() : std::filesystem::path{"."};
+    };
+    const std::filesystem::path name_a = a.filename();
+    const std::filesystem::path name_b = b.filename();
+    const bool plain_names = !name_a.empty() && name_a != "." && name_a != ".." &&
+                             !name_b.empty() && name_b != "." && name_b != "..";
+    std::error_code folder_error;
+    const bool same_folder = std::filesystem::equivalent(folder(a), folder(b), folder_error);
+    if (plain_names && !folder_error) {
+        return same_folder && same_file_name(name_a, name_b);
+    }
+    // A folder that is not there (the writing will say so), or a name that is one: the full
+    // names decide, as the file system compares names.
+    const auto full = [](const std::filesystem::path& path) {
+        std::error_code ignored;
+        std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+        std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ignored);
+        return ignored ? absolute.lexically_normal() : canonical;
+    };
+    return same_file_name(full(a), full(b));
+}
+
+// The line that refuses an output name that holds something the report does not replace.
+std::optional<std::string> refused_output(const std::filesystem::path& path)
+{
+    const auto kind = destination_kind(path);
+    // A name that cannot be looked at is left to the writing, which names its failure.
+    if (!kind || *kind == DestinationKind::absent || *kind == DestinationKind::regular) {
+        return std::nullopt;
+    }
+    const std::u8string name = path.u8string();
+    std::string line{name.begin(), name.end()};
+    if (*kind == DestinationKind::symbolic_link) {
+        line += " es un enlace simbólico: el informe no sigue enlaces ni los reemplaza; "
+                "indique el archivo mismo";
+    } else {
+        line += " existe y no es un archivo normal (una carpeta, una tubería, un dispositivo): "
+                "el informe no lo reemplaza";
+    }
+    return line;
+}
+
+} // namespace
+
 std::expected<void, std::string> check_distinct_outputs(const ReportRequest& request)
 {
-    const auto same_file = [](const std::filesystem::path& a, const std::filesystem::path& b) {
-        std::error_code error;
-        const bool same = std::filesystem::equivalent(a, b, error);
-        if (!error) {
-            return same;
-        }
-        // One of them does not exist yet (or cannot be looked at): their full names decide.
-        const auto full = [](const std::filesystem::path& path) {
-            std::error_code ignored;
-            std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-            std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ignored);
-            return ignored ? absolute.lexically_normal() : canonical;
-        };
-        return full(a) == full(b);
-    };
     if (request.csv && same_file(*request.csv, request.output)) {
         return std::unexpected(bad("el CSV y la página no pueden ser el mismo archivo"));
     }
     if (request.changes_csv && (same_file(*request.changes_csv, request.output) ||
                                 (request.csv && same_file(*request.changes_csv, *request.csv)))) {
         return std::unexpected(bad("cada archivo de salida tiene que ser distinto"));
+    }
+    return {};
+}
+
+std::expected<void, std::string> check_output_kinds(const ReportRequest& request)
+{
+    for (const std::optional<std::filesystem::path>& path :
+         {std::optional{request.output}, request.csv, request.changes_csv}) {
+        if (path) {
+            if (auto refused = refused_output(*path)) {
+                return std::unexpected(std::move(*refused));
+            }
+        }
     }
     return {};
 }

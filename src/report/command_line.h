@@ -39,8 +39,14 @@ std::expected<ReportRequest, std::string>
 parse_report_arguments(std::span<const std::string> arguments);
 
 // Refuses a CSV that is the page itself by another spelling or link: the same file when both
-// exist (a hard link, a symbolic link), the same normalized absolute path otherwise. On failure
-// the one line, as parse_report_arguments gives it.
+// exist (a hard link, a symbolic link); otherwise the same folder, by its identity, and the same
+// last name as the file system compares names (ignoring case on Windows). On failure the one
+// line, as parse_report_arguments gives it.
 std::expected<void, std::string> check_distinct_outputs(const ReportRequest& request);
+
+// Refuses an output name (the page, a CSV) that holds a symbolic link or anything but a regular
+// file (a folder, a FIFO, a device, a socket): the report neither follows nor replaces it. On
+// failure the one line that names it.
+std::expected<void, std::string> check_output_kinds(const ReportRequest& request);
 
 } // namespace inventario

@@ -2,8 +2,32 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 namespace inventario {
+
+std::expected<void, Failure> ReplacementFile::commit()
+{
+    if (auto prepared = prepare(); !prepared) {
+        return prepared;
+    }
+    return install();
+}
+
+std::expected<void, InstallFailure> install_together(std::span<ReplacementFile* const> files)
+{
+    // Every name is held first: a signal between two renames must not take the next file away
+    // and leave the set half installed.
+    for (ReplacementFile* file : files) {
+        file->keep_on_interruption();
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (auto installed = files[i]->install(); !installed) {
+            return std::unexpected(InstallFailure{i, std::move(installed.error())});
+        }
+    }
+    return {};
+}
 
 std::filesystem::path random_temporary_path(const std::filesystem::path& destination)
 {

@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "base/failure.h"
@@ -14,11 +15,19 @@ namespace inventario {
 // fleet (a few hundred bytes a machine), and a stop for a server that sends without end.
 inline constexpr std::uint64_t k_max_output_bytes = std::uint64_t{4} << 30;
 
+// The file of a set that could not be installed, and how many before it were.
+struct InstallFailure {
+    std::size_t failed;
+    Failure failure;
+};
+
 // A file written where no other process can reach it and put in its destination's place only
 // once complete, so that a failed run leaves no half-written file and keeps the previous one.
 // It is the report's own: created exclusively and without a guessable name (on Linux without
-// any name until the commit), and after the rename the destination is checked to be this very
-// file. An existing destination's permissions carry over to the new file (POSIX).
+// any name until it is prepared), owned by the running user whoever owned the name before, and
+// after the rename the destination is checked to be this very file. On POSIX it keeps the
+// previous permission bits only when the previous file is a regular file of the running user
+// (the group's bits only when that group can be given to it), else it has a new file's mode.
 class ReplacementFile {
 public:
     // Creates the temporary file; an os_error failure when the folder refuses it.
@@ -32,14 +41,29 @@ public:
     // Appends all bytes; invalid_data once the file would hold more than its maximum.
     std::expected<void, Failure> write(std::string_view bytes);
 
-    // Writes the file to disk and puts it in the destination's place; invalid_data when another
-    // process put a file of its own there meanwhile.
+    // Gives the file its permissions, writes it to disk and gives it a temporary name beside
+    // the destination, so that only the rename is left; on failure nothing of it is left.
+    std::expected<void, Failure> prepare();
+
+    // Puts the prepared file in the destination's place (a symbolic link or another file there
+    // is replaced itself, never followed); invalid_data when another process put a file of its
+    // own there meanwhile.
+    std::expected<void, Failure> install();
+
+    // Prepares and installs it.
     std::expected<void, Failure> commit();
 
     const std::filesystem::path& destination() const { return destination_; }
 
 private:
     struct Platform; // the open file, in replacement_file_posix.cpp / _windows.cpp
+
+    friend std::expected<void, InstallFailure>
+    install_together(std::span<ReplacementFile* const> files);
+
+    // From here on an interruption no longer removes the prepared file's name: the renames of
+    // a set, once begun, go to their end.
+    void keep_on_interruption();
 
     ReplacementFile(std::filesystem::path destination, std::uint64_t max_bytes,
                     std::unique_ptr<Platform> platform);
@@ -49,6 +73,24 @@ private:
     std::uint64_t written_ = 0;
     std::unique_ptr<Platform> platform_;
 };
+
+// Installs prepared files in their order, all of them or, on a failure, those before it.
+std::expected<void, InstallFailure> install_together(std::span<ReplacementFile* const> files);
+
+// What a destination's name holds now, its last component not followed if it is a link.
+enum class DestinationKind {
+    absent,
+    regular,       // a regular file
+    symbolic_link, // a symbolic link (on Windows any reparse point), whatever it points to
+    other,         // a folder, a FIFO, a device, a socket
+};
+
+// The kind of what the name holds; an os_error failure when it cannot be looked at.
+std::expected<DestinationKind, Failure> destination_kind(const std::filesystem::path& destination);
+
+// Two file names (of one folder, or two full names) are the same, as the file system compares
+// them: byte for byte on POSIX, ignoring case on Windows.
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Temporary names tried before giving up: a random name is taken only by chance or on purpose.
 inline constexpr unsigned k_temporary_attempts = 100;

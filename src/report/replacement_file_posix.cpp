@@ -41,6 +41,9 @@ struct ReplacementFile::Platform {
     std::optional<std::filesystem::path> temporary;
     std::optional<RemovedOnInterruption> removed;
     mode_t mode_when_new = 0666;
+    // The file's identity, to find it again in the destination's place.
+    dev_t own_device = 0;
+    ino_t own_inode = 0;
 
     void remove_name()
     {
@@ -105,7 +108,7 @@ std::expected<void, Failure> ReplacementFile::write(std::string_view bytes)
     return write_all(platform_->fd.get(), bytes);
 }
 
-std::expected<void, Failure> ReplacementFile::commit()
+std::expected<void, Failure> ReplacementFile::prepare()
 {
     Platform& file = *platform_;
     const int fd = file.fd.get();
@@ -114,18 +117,22 @@ std::expected<void, Failure> ReplacementFile::commit()
         file.fd.reset();
         return std::unexpected(failure);
     };
-    // The destination's permissions, and its group where the report may give it (a page shared
-    // with one group must not become readable by another one).
-    mode_t mode = file.temporary ? file.mode_when_new : 0;
-    struct stat old {};
     struct stat own {};
     if (::fstat(fd, &own) != 0) {
         return failed(last_os_failure());
     }
-    if (::stat(destination_.c_str(), &old) == 0) {
+    file.own_device = own.st_dev;
+    file.own_inode = own.st_ino;
+    // The previous file's permissions only when it is a regular file of ours: another user's
+    // file, or what a link points to, says nothing of what the report's file may be. Its group
+    // only where the report may give it (a page shared with one group must not become readable
+    // by another one). The owner is always the running user.
+    mode_t mode = file.temporary ? file.mode_when_new : 0;
+    struct stat old {};
+    if (::lstat(destination_.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        old.st_uid == own.st_uid) {
         mode = old.st_mode & 0777;
-        if ((old.st_uid != own.st_uid || old.st_gid != own.st_gid) &&
-            ::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, -1, old.st_gid) != 0) {
+        if (old.st_gid != own.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
             mode &= ~static_cast<mode_t>(S_IRWXG);
         }
     }
@@ -137,7 +144,7 @@ std::expected<void, Failure> ReplacementFile::commit()
         return failed(last_os_failure());
     }
     if (!file.temporary) {
-        // The unnamed file gets a random name for the instant before the rename.
+        // The unnamed file gets a random name, for the renames of its set.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         for (unsigned n = 0;; ++n) {
             std::filesystem::path temporary = random_temporary_path(destination_);
@@ -153,6 +160,26 @@ std::expected<void, Failure> ReplacementFile::commit()
             }
         }
     }
+    return {};
+}
+
+void ReplacementFile::keep_on_interruption()
+{
+    platform_->removed.reset();
+}
+
+std::expected<void, Failure> ReplacementFile::install()
+{
+    Platform& file = *platform_;
+    const auto failed = [&file](const Failure& failure) {
+        file.remove_name();
+        file.fd.reset();
+        return std::unexpected(failure);
+    };
+    if (!file.temporary) {
+        return failed(Failure{FailureKind::invalid_data, 0, "the file was not prepared"});
+    }
+    // rename replaces the name itself: a link there is replaced, not followed.
     if (::rename(file.temporary->c_str(), destination_.c_str()) != 0) {
         return failed(last_os_failure());
     }
@@ -164,12 +191,32 @@ std::expected<void, Failure> ReplacementFile::commit()
     if (::lstat(destination_.c_str(), &placed) != 0) {
         return failed(last_os_failure());
     }
-    if (placed.st_dev != own.st_dev || placed.st_ino != own.st_ino) {
+    if (placed.st_dev != file.own_device || placed.st_ino != file.own_inode) {
         return failed(replaced_failure());
     }
     // Written and synced: closing has nothing left to report.
     file.fd.reset();
     return {};
+}
+
+std::expected<DestinationKind, Failure> destination_kind(const std::filesystem::path& destination)
+{
+    struct stat found {};
+    if (::lstat(destination.c_str(), &found) != 0) {
+        if (errno == ENOENT) {
+            return DestinationKind::absent;
+        }
+        return std::unexpected(last_os_failure());
+    }
+    if (S_ISLNK(found.st_mode)) {
+        return DestinationKind::symbolic_link;
+    }
+    return S_ISREG(found.st_mode) ? DestinationKind::regular : DestinationKind::other;
+}
+
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    return a.native() == b.native();
 }
 
 } // namespace inventario

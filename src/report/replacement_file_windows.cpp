@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/os_error.h"
+#include "base/unique_handle_windows.h"
 
 namespace inventario {
 
@@ -90,20 +91,37 @@ std::expected<void, Failure> ReplacementFile::write(std::string_view bytes)
     return {};
 }
 
-std::expected<void, Failure> ReplacementFile::commit()
+std::expected<void, Failure> ReplacementFile::prepare()
 {
     const HANDLE file = platform_->file;
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::unexpected(Failure{FailureKind::invalid_data, 0, "the file is closed"});
+    }
+    if (!FlushFileBuffers(file)) {
+        const Failure failure = last_os_failure();
+        CloseHandle(std::exchange(platform_->file, INVALID_HANDLE_VALUE));
+        return std::unexpected(failure);
+    }
+    return {};
+}
+
+// The file is still pending deletion until its rename, whatever ends the process.
+void ReplacementFile::keep_on_interruption() {}
+
+std::expected<void, Failure> ReplacementFile::install()
+{
+    const HANDLE file = platform_->file;
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::unexpected(Failure{FailureKind::invalid_data, 0, "the file is closed"});
+    }
     const auto failed = [this, file]() {
         const Failure failure = last_os_failure();
         set_delete_on_close(file, true);
         CloseHandle(std::exchange(platform_->file, INVALID_HANDLE_VALUE));
         return std::unexpected(failure);
     };
-    if (!FlushFileBuffers(file)) {
-        return failed();
-    }
     // Renamed through the handle: whatever names come and go in the folder, the file put in
-    // the destination's place is this one.
+    // the destination's place is this one; a link there is replaced, not followed.
     const std::wstring target = std::filesystem::absolute(destination_).native();
     std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -122,6 +140,44 @@ std::expected<void, Failure> ReplacementFile::commit()
         return std::unexpected(last_os_failure());
     }
     return {};
+}
+
+std::expected<DestinationKind, Failure> destination_kind(const std::filesystem::path& destination)
+{
+    // Opened for its attributes only, the link itself rather than what it points to; a device
+    // name (NUL, CON, COM1) opens as the device.
+    const unique_handle found{
+        CreateFileW(destination.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    if (!found) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) {
+            return DestinationKind::absent;
+        }
+        return std::unexpected(os_failure(static_cast<int>(error)));
+    }
+    if (GetFileType(found.get()) != FILE_TYPE_DISK) {
+        return DestinationKind::other;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(found.get(), &information)) {
+        return std::unexpected(last_os_failure());
+    }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return DestinationKind::symbolic_link;
+    }
+    return information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? DestinationKind::other
+                                                                   : DestinationKind::regular;
+}
+
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    // As NTFS compares names: ordinal, by the system's upper-case table.
+    const std::wstring& first = a.native();
+    const std::wstring& second = b.native();
+    return CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),
+                                static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
 }
 
 } // namespace inventario

@@ -9,6 +9,7 @@
 #include "connector/database_url.h"
 #include "main/console.h"
 #include "report/fleet_pass.h"
+#include "report/interruption.h"
 #include "report/progress.h"
 #include "report/replacement_file.h"
 #include "report/report_settings.h"
@@ -55,6 +56,25 @@ std::expected<ConnectionOptions, ReportError> connection_options()
     return std::move(*options);
 }
 
+// An interruption seen, as the report words it, or nothing.
+std::expected<void, ReportError> stop_if_interrupted(const ReportRequest& request)
+{
+    if (const auto interrupted = interruption()) {
+        return std::unexpected(interruption_error(*interrupted, request.time_limit));
+    }
+    return {};
+}
+
+// The writer's failure as the report words it: an interruption in the run's words.
+ReportError writer_failure(const ReportRequest& request, ReportError error)
+{
+    if (const auto interrupted = interruption();
+        interrupted && error.kind == ReportErrorKind::interrupted) {
+        return interruption_error(*interrupted, request.time_limit);
+    }
+    return error;
+}
+
 } // namespace
 
 std::expected<void, ReportError> write_report(const ReportRequest& request)
@@ -63,7 +83,12 @@ std::expected<void, ReportError> write_report(const ReportRequest& request)
     if (!options) {
         return std::unexpected(options.error());
     }
-    auto snapshot = InventorySnapshot::open(*options, request.time_limit);
+    // From the login to the last rename: the read, the rules, the writing and the renames.
+    const auto guard = InterruptionGuard::install(request.time_limit);
+    if (!guard) {
+        return std::unexpected(ReportError{ReportErrorKind::reading, describe(guard.error())});
+    }
+    auto snapshot = InventorySnapshot::open(*options, request.time_limit, *guard);
     if (!snapshot) {
         return std::unexpected(std::move(snapshot.error()));
     }
@@ -117,7 +142,13 @@ std::expected<void, ReportError> write_report(const ReportRequest& request)
     if (auto finished = snapshot->finish(); !finished) {
         return finished;
     }
+    if (auto going_on = stop_if_interrupted(request); !going_on) {
+        return going_on;
+    }
     const Fleet fleet = pass.finish();
+    if (auto going_on = stop_if_interrupted(request); !going_on) {
+        return going_on;
+    }
 
     auto page = create_file(request.output);
     if (!page) {
@@ -142,9 +173,12 @@ std::expected<void, ReportError> write_report(const ReportRequest& request)
     ReportWriter writer{std::move(*page), std::move(csv), std::move(changes_csv),
                         request.stale_days, std::move(moment)};
     if (auto written = writer.write(fleet); !written) {
-        return written;
+        return std::unexpected(writer_failure(request, std::move(written.error())));
     }
-    return writer.finish();
+    if (auto finished = writer.finish(); !finished) {
+        return std::unexpected(writer_failure(request, std::move(finished.error())));
+    }
+    return {};
 }
 
 int run_report(std::span<const std::string> arguments)
@@ -170,6 +204,11 @@ int run_report(std::span<const std::string> arguments)
         }
         if (auto distinct = check_distinct_outputs(*request); !distinct) {
             (void)console.write_error_line("inventario-informe: " + distinct.error());
+            return k_bad_arguments_status;
+        }
+        // Before anything is contacted.
+        if (auto kinds = check_output_kinds(*request); !kinds) {
+            (void)console.write_error_line("inventario-informe: " + kinds.error());
             return k_bad_arguments_status;
         }
         if (auto written = write_report(*request); !written) {

@@ -2,12 +2,14 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/whole_number.h"
 #include "inventory/capacity.h"
 #include "report/change_columns.h"
 #include "report/csv.h"
 #include "report/fleet_rules.h"
+#include "report/interruption.h"
 #include "report/report_page.h"
 #include "report/script_data.h"
 
@@ -20,6 +22,12 @@ namespace {
 
 // A page's buffer is written out once it holds this much.
 constexpr std::size_t k_flush_size = 256 * 1024;
+
+// The failure of a write that an interruption stopped.
+Failure interrupted_failure()
+{
+    return Failure{FailureKind::invalid_data, 0, "interrupted"};
+}
 
 // Byte counts above 2^53 would lose digits as JavaScript numbers.
 constexpr std::int64_t k_max_exact_in_script = std::int64_t{1} << 53;
@@ -344,6 +352,16 @@ private:
     std::expected<void, Failure> result_;
 };
 
+// The failure of one file, named.
+ReportError file_failure(const BufferedFile& file, const Failure& failure)
+{
+    const std::u8string path = file.destination().u8string();
+    std::string detail{path.begin(), path.end()};
+    detail += ": ";
+    detail += describe(failure);
+    return ReportError{ReportErrorKind::writing, std::move(detail)};
+}
+
 } // namespace
 
 std::expected<void, Failure> BufferedFile::flush_if_full()
@@ -351,18 +369,24 @@ std::expected<void, Failure> BufferedFile::flush_if_full()
     if (buffer_.size() < k_flush_size) {
         return {};
     }
+    if (interruption()) {
+        return std::unexpected(interrupted_failure());
+    }
     auto written = file_.write(buffer_);
     buffer_.clear();
     return written;
 }
 
-std::expected<void, Failure> BufferedFile::commit()
+std::expected<void, Failure> BufferedFile::prepare()
 {
+    if (interruption()) {
+        return std::unexpected(interrupted_failure());
+    }
     if (auto written = file_.write(buffer_); !written) {
         return written;
     }
     buffer_.clear();
-    return file_.commit();
+    return file_.prepare();
 }
 
 ReportWriter::ReportWriter(BufferedFile page, std::optional<BufferedFile> csv,
@@ -375,11 +399,11 @@ ReportWriter::ReportWriter(BufferedFile page, std::optional<BufferedFile> csv,
 
 ReportError ReportWriter::write_failure(const BufferedFile& file, const Failure& failure) const
 {
-    const std::u8string path = file.destination().u8string();
-    std::string detail{path.begin(), path.end()};
-    detail += ": ";
-    detail += describe(failure);
-    return ReportError{ReportErrorKind::writing, std::move(detail)};
+    // A write stopped by an interruption, or failed after one: the interruption is the news.
+    if (interruption()) {
+        return ReportError{ReportErrorKind::interrupted, {}};
+    }
+    return file_failure(file, failure);
 }
 
 std::expected<void, ReportError> ReportWriter::write(const Fleet& fleet)
@@ -637,16 +661,40 @@ std::expected<void, Failure> ReportWriter::write_changes_csv(const Fleet& fleet)
 
 std::expected<void, ReportError> ReportWriter::finish()
 {
-    // The CSVs first: a page in place with a CSV missing would look complete.
+    std::vector<BufferedFile*> files;
     for (std::optional<BufferedFile>* csv : {&csv_, &changes_csv_}) {
         if (*csv) {
-            if (auto committed = (*csv)->commit(); !committed) {
-                return std::unexpected(write_failure(**csv, committed.error()));
-            }
+            files.push_back(&**csv);
         }
     }
-    if (auto committed = page_.commit(); !committed) {
-        return std::unexpected(write_failure(page_, committed.error()));
+    files.push_back(&page_);
+    for (BufferedFile* file : files) {
+        if (auto prepared = file->prepare(); !prepared) {
+            return std::unexpected(write_failure(*file, prepared.error()));
+        }
+    }
+    // The last look: past it the renames, each one system call, go to their end.
+    if (interruption()) {
+        return std::unexpected(ReportError{ReportErrorKind::interrupted, {}});
+    }
+    std::vector<ReplacementFile*> replacements;
+    for (BufferedFile* file : files) {
+        replacements.push_back(&file->replacement());
+    }
+    const auto installed = install_together(replacements);
+    if (!installed) {
+        const std::size_t failed = installed.error().failed;
+        ReportError error = file_failure(*files[failed], installed.error().failure);
+        if (failed > 0) {
+            error.detail +=
+                failed == 1 ? "; ya se instaló el nuevo " : "; ya se instalaron los nuevos ";
+        }
+        for (std::size_t i = 0; i < failed; ++i) {
+            const std::u8string path = files[i]->destination().u8string();
+            error.detail += i == 0 ? "" : ", ";
+            error.detail.append(path.begin(), path.end());
+        }
+        return std::unexpected(std::move(error));
     }
     return {};
 }

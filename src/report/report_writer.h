@@ -12,7 +12,9 @@
 
 namespace inventario {
 
-// A replacement file written through a buffer, so that rows cost no system call each.
+// A replacement file written through a buffer, so that rows cost no system call each. Each
+// write of the buffer first looks for an interruption (Ctrl+C and the rest, the time limit), and
+// fails without writing once there is one.
 class BufferedFile {
 public:
     explicit BufferedFile(ReplacementFile file) : file_{std::move(file)} {}
@@ -20,9 +22,10 @@ public:
     // The buffer to append to; call flush_if_full after appending.
     std::string& buffer() { return buffer_; }
     std::expected<void, Failure> flush_if_full();
-    // Writes what is left and puts the file in its destination's place.
-    std::expected<void, Failure> commit();
+    // Writes what is left and prepares the file for its rename (ReplacementFile::prepare).
+    std::expected<void, Failure> prepare();
 
+    ReplacementFile& replacement() { return file_; }
     const std::filesystem::path& destination() const { return file_.destination(); }
 
 private:
@@ -46,11 +49,14 @@ public:
                  std::optional<BufferedFile> changes_csv, std::int64_t stale_days,
                  ReportMoment moment);
 
-    // Writes what the fleet shows into the files.
+    // Writes what the fleet shows into the files; an interruption as finish says.
     std::expected<void, ReportError> write(const Fleet& fleet);
 
-    // Puts the files in place: the CSVs first, since a page in place with a CSV missing would
-    // look complete.
+    // Puts the files in place, all or none: every one is written out and on disk before the
+    // first rename, and an interruption before it installs none. The CSVs are renamed first,
+    // since a page in place with a CSV missing would look complete; a rename that fails after
+    // others says which files were installed. An interruption is an error of kind interrupted
+    // with no detail, for the run to word.
     std::expected<void, ReportError> finish();
 
 private:

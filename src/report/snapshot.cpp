@@ -76,27 +76,23 @@ std::string kill_query_statement(unsigned long thread_id)
     return "KILL QUERY " + std::to_string(thread_id);
 }
 
-InventorySnapshot::InventorySnapshot(InterruptionGuard guard, Connection connection,
-                                     const ConnectionOptions& options,
+InventorySnapshot::InventorySnapshot(Connection connection, const ConnectionOptions& options,
                                      std::chrono::seconds time_limit)
-    : guard_{std::move(guard)}, connection_{std::move(connection)},
-      watched_{std::make_unique<WatchedSocket>(
-          static_cast<std::intptr_t>(mysql_get_socket(connection_.get())))},
+    : connection_{std::move(connection)}, watched_{std::make_unique<WatchedSocket>(
+                                              static_cast<std::intptr_t>(
+                                                  mysql_get_socket(connection_.get())))},
       options_{&options}, time_limit_{time_limit}, thread_id_{mysql_thread_id(connection_.get())}
 {
 }
 
 std::expected<InventorySnapshot, ReportError>
-InventorySnapshot::open(const ConnectionOptions& options, std::chrono::seconds time_limit)
+InventorySnapshot::open(const ConnectionOptions& options, std::chrono::seconds time_limit,
+                        const InterruptionGuard& guard)
 {
-    auto guard = InterruptionGuard::install(time_limit);
-    if (!guard) {
-        return std::unexpected(ReportError{ReportErrorKind::reading, describe(guard.error())});
-    }
     bool old_server = false;
     // The login has its own bound, and an interruption ends it at once (its waits watch the
     // guard's cancellation).
-    auto connection = open_connection(options, old_server, &guard->cancellation());
+    auto connection = open_connection(options, old_server, &guard.cancellation());
     if (const auto interrupted = interruption()) {
         return std::unexpected(interruption_error(*interrupted, time_limit));
     }
@@ -116,7 +112,7 @@ InventorySnapshot::open(const ConnectionOptions& options, std::chrono::seconds t
         detail += mysql_get_server_info(handle);
         return std::unexpected(ReportError{ReportErrorKind::server_too_old, std::move(detail)});
     }
-    InventorySnapshot snapshot{std::move(*guard), std::move(*connection), options, time_limit};
+    InventorySnapshot snapshot{std::move(*connection), options, time_limit};
     // A consistent snapshot holds for the whole transaction only under REPEATABLE READ; a server
     // set to READ COMMITTED would give each query a snapshot of its own.
     if (auto started = snapshot.execute("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ");

@@ -33,16 +33,18 @@ inline constexpr std::chrono::seconds k_giving_up_budget{5};
 // One connection that reads the inventory in one consistent, read-only snapshot: every query
 // sees the table as it was when the snapshot began, whatever PCs insert meanwhile. From its
 // start to its end the snapshot is bounded in time (time_limit, after which the query waiting
-// on the server is cut off), interrupted by Ctrl+C, SIGTERM and SIGHUP (InterruptionGuard), and
-// bounded in rows (k_max_report_rows); a query that it gives up after its own limits, an
-// interruption or a failure of the client is ended on the server too, within
-// k_giving_up_budget.
+// on the server is cut off), interrupted by Ctrl+C, SIGTERM and SIGHUP (the InterruptionGuard
+// that the caller holds for the whole report), and bounded in rows (k_max_report_rows); a query
+// that it gives up after its own limits, an interruption or a failure of the client is ended on
+// the server too, within k_giving_up_budget.
 class InventorySnapshot {
 public:
     // Logs in as the options say (the program's TLS and login-method rules), checks that the
-    // server has window functions, and starts the snapshot.
+    // server has window functions, and starts the snapshot; the guard's interruption ends the
+    // login at once.
     static std::expected<InventorySnapshot, ReportError> open(const ConnectionOptions& options,
-                                                              std::chrono::seconds time_limit);
+                                                              std::chrono::seconds time_limit,
+                                                              const InterruptionGuard& guard);
 
     // Runs a query that returns rows of `columns` fields and hands each row to the handler as it
     // arrives, without holding the result in memory; an answer of other columns is refused from
@@ -59,8 +61,8 @@ public:
     std::expected<void, ReportError> finish();
 
 private:
-    InventorySnapshot(InterruptionGuard guard, Connection connection,
-                      const ConnectionOptions& options, std::chrono::seconds time_limit);
+    InventorySnapshot(Connection connection, const ConnectionOptions& options,
+                      std::chrono::seconds time_limit);
 
     enum class Kill { none, query };
 
@@ -70,7 +72,6 @@ private:
     // Shuts this connection and, when asked, ends the server's work on the query under way.
     void give_up(Kill kill);
 
-    InterruptionGuard guard_;
     Connection connection_;
     std::unique_ptr<WatchedSocket> watched_;
     const ConnectionOptions* options_;

@@ -175,5 +175,108 @@ TEST(ReportArguments, RefusesACsvThatIsThePageByAnotherNameOrLink)
     EXPECT_TRUE(check_distinct_outputs(without_csv));
 }
 
+TEST(ReportArguments, NamesNotYetCreatedAreComparedAsTheFileSystemWillResolveThem)
+{
+    // Neither file exists yet: the folder by its identity, through a link to it, and the last
+    // name as the file system compares names (Windows ignores case, Linux does not).
+    const testing::TempFolder folder;
+    std::filesystem::create_directory(folder.path() / "sub");
+    std::error_code no_symlinks;
+    std::filesystem::create_directory_symlink(folder.path() / "sub", folder.path() / "alias",
+                                              no_symlinks);
+    const bool names_ignore_case = !testing::posix_processes();
+    const struct {
+        std::filesystem::path csv;
+        std::filesystem::path output;
+        bool same;
+    } cases[] = {
+        {folder.path() / "o" / "INFORME.HTML", folder.path() / "o" / "informe.html",
+         names_ignore_case},
+        {folder.path() / "sub" / "INFORME.HTML", folder.path() / "sub" / "informe.html",
+         names_ignore_case},
+        {folder.path() / "sub" / "Nuevo.csv", folder.path() / "sub" / "." / "nuevo.CSV",
+         names_ignore_case},
+        {folder.path() / "sub" / "nuevo.csv", folder.path() / "sub" / "nuevo.csv.", false},
+        {folder.path() / "sub" / "a.csv", folder.path() / "sub" / "b.csv", false},
+        {folder.path() / "sub" / "a.csv", folder.path() / "a.csv", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv.string() + " / " + c.output.string());
+        ReportRequest request;
+        request.csv = c.csv;
+        request.output = c.output;
+        EXPECT_EQ(!check_distinct_outputs(request).has_value(), c.same);
+        request.csv.reset();
+        request.changes_csv = c.csv;
+        EXPECT_EQ(!check_distinct_outputs(request).has_value(), c.same);
+    }
+    if (!no_symlinks) {
+        SCOPED_TRACE("a link to the folder");
+        ReportRequest request;
+        request.csv = folder.path() / "alias" / "nuevo.csv";
+        request.output = folder.path() / "sub" / "nuevo.csv";
+        EXPECT_FALSE(check_distinct_outputs(request));
+    }
+}
+
+TEST(ReportArguments, RefusesAnOutputThatIsALinkOrNoRegularFile)
+{
+    const testing::TempFolder folder;
+    const std::filesystem::path page = folder.write("inventario.html", "anterior");
+    std::filesystem::create_directory(folder.path() / "carpeta");
+    std::error_code no_symlinks;
+    std::filesystem::create_symlink(page, folder.path() / "enlace.html", no_symlinks);
+    std::filesystem::create_symlink(folder.path() / "falta.html", folder.path() / "roto.html",
+                                    no_symlinks);
+    std::filesystem::create_symlink(testing::null_device(), folder.path() / "nulo", no_symlinks);
+    const bool fifo = testing::make_fifo(folder.path() / "tuberia");
+    // /dev/stdout is a link to the descriptor, unless something has replaced it.
+    std::error_code no_stdout;
+    const bool stdout_link =
+        testing::posix_processes() && std::filesystem::is_symlink("/dev/stdout", no_stdout);
+    const struct {
+        std::filesystem::path name;
+        std::string_view refused; // empty: accepted
+        bool applies;
+    } cases[] = {
+        {folder.path() / "nuevo.html", "", true},
+        {page, "", true},
+        {folder.path() / "carpeta", "no es un archivo normal", true},
+        {testing::null_device(), "no es un archivo normal", true},
+        {folder.path() / "tuberia", "no es un archivo normal", fifo},
+        {folder.path() / "enlace.html", "es un enlace simbólico", !no_symlinks},
+        {folder.path() / "roto.html", "es un enlace simbólico", !no_symlinks},
+        {folder.path() / "nulo", "es un enlace simbólico", !no_symlinks},
+        {"/dev/stdout", "es un enlace simbólico", stdout_link},
+    };
+    for (const auto& c : cases) {
+        if (!c.applies) {
+            continue;
+        }
+        SCOPED_TRACE(c.name.string());
+        // As the page, the CSV and the CSV of changes alike.
+        for (int role = 0; role < 3; ++role) {
+            SCOPED_TRACE(role);
+            ReportRequest request;
+            request.output = role == 0 ? c.name : folder.path() / "otra.html";
+            if (role == 1) {
+                request.csv = c.name;
+            }
+            if (role == 2) {
+                request.changes_csv = c.name;
+            }
+            const auto checked = check_output_kinds(request);
+            if (c.refused.empty()) {
+                EXPECT_TRUE(checked.has_value()) << checked.error();
+                continue;
+            }
+            ASSERT_FALSE(checked.has_value());
+            EXPECT_NE(checked.error().find(c.refused), std::string::npos) << checked.error();
+            EXPECT_EQ(checked.error().find('\n'), std::string::npos);
+        }
+    }
+    EXPECT_EQ(testing::read_file(page), "anterior");
+}
+
 } // namespace
 } // namespace inventario

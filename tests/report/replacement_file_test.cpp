@@ -137,5 +137,57 @@ TEST(ReplacementFile, FailsInAFolderThatDoesNotExistAndOverAFolder)
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"carpeta"});
 }
 
+TEST(ReplacementFile, ASetIsInstalledInItsOrderAndAFailureSaysHowManyWere)
+{
+    // The second destination is a folder: the first file is in place, the third never is.
+    const TempFolder folder;
+    write_file(folder.path() / "a.csv", "anterior a");
+    std::filesystem::create_directory(folder.path() / "carpeta");
+    write_file(folder.path() / "c.html", "anterior c");
+    std::vector<ReplacementFile> files;
+    for (const char* name : {"a.csv", "carpeta", "c.html"}) {
+        auto file = ReplacementFile::create(folder.path() / name);
+        ASSERT_TRUE(file.has_value()) << describe(file.error());
+        ASSERT_TRUE(file->write(std::string{"nueva "} + name));
+        ASSERT_TRUE(file->prepare());
+        files.push_back(std::move(*file));
+    }
+    const std::vector<ReplacementFile*> set{&files[0], &files[1], &files[2]};
+    const auto installed = install_together(set);
+    ASSERT_FALSE(installed.has_value());
+    EXPECT_EQ(installed.error().failed, 1u);
+    EXPECT_EQ(installed.error().failure.kind, FailureKind::os_error);
+    EXPECT_EQ(read_file(folder.path() / "a.csv"), "nueva a.csv");
+    EXPECT_EQ(read_file(folder.path() / "c.html"), "anterior c");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "carpeta"));
+    files.clear();
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"a.csv", "c.html", "carpeta"}));
+}
+
+TEST(ReplacementFile, ASetOfPreparedFilesIsInstalledWhole)
+{
+    const TempFolder folder;
+    write_file(folder.path() / "inventario.html", "anterior");
+    std::vector<ReplacementFile> files;
+    for (const char* name : {"equipos.csv", "cambios.csv", "inventario.html"}) {
+        auto file = ReplacementFile::create(folder.path() / name);
+        ASSERT_TRUE(file.has_value()) << describe(file.error());
+        ASSERT_TRUE(file->write(name));
+        ASSERT_TRUE(file->prepare());
+        files.push_back(std::move(*file));
+    }
+    // Prepared: on disk under temporary names, none in its place yet.
+    EXPECT_EQ(read_file(folder.path() / "inventario.html"), "anterior");
+    EXPECT_EQ(names_in(folder.path()).size(), 4u);
+    const std::vector<ReplacementFile*> set{&files[0], &files[1], &files[2]};
+    ASSERT_TRUE(install_together(set));
+    files.clear();
+    EXPECT_EQ(names_in(folder.path()),
+              (std::vector<std::string>{"cambios.csv", "equipos.csv", "inventario.html"}));
+    for (const char* name : {"equipos.csv", "cambios.csv", "inventario.html"}) {
+        EXPECT_EQ(read_file(folder.path() / name), name);
+    }
+}
+
 } // namespace
 } // namespace inventario

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """inventario-informe's files and bounds, for real: a hostile server that sends rows without end
-or slowly, a full disk, signals, another local user in a shared folder, the CSV named as the page,
+or slowly, a full disk, signals and the time limit in each phase of the writing, another local
+user in a shared folder, outputs that are links or no regular files, the CSV named as the page,
 an existing page's permissions, and the server's query after the report gives up.
 
     report_bounds_test.py --program PATH [--wine]
@@ -15,6 +16,7 @@ import os
 import pwd
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -31,6 +33,21 @@ from server_fixture import database_url  # noqa: E402
 ARGS = None
 DATA_OPEN = '<script id="datos" type="application/json">'
 ROW_LIMIT = 50000000
+# A fleet whose files take a while to write: each machine's page row and CSV lines some 300
+# bytes, and one change each.
+BIG_FLEET_MACHINES = 40000
+BIG_FLEET_SQL = (
+    "INSERT INTO devices (cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
+    "computersystem_model, computersystem_name, computersystem_username, "
+    "computersystem_manufacturer, computersystem_systemtype, user_name, created_at) "
+    "SELECT 'cpu', '8 GB', IF(r.run = 1, '8 GB', '16 GB'), '1 TB', '1 TB', "
+    "CONCAT('modelo ', seq, ' ', REPEAT('x', 300)), CONCAT('PC-', seq), 'u', 'f', 't', 'p', "
+    "NOW() - INTERVAL (3 - r.run) DAY FROM seq_1_to_{} "
+    "CROSS JOIN (SELECT 1 AS run UNION ALL SELECT 2) AS r ORDER BY r.run, seq;".format(
+        BIG_FLEET_MACHINES))
+OLD_FILES = {"inventario.html": b"pagina anterior", "equipos.csv": b"equipos anteriores",
+             "cambios.csv": b"cambios anteriores"}
+OUTPUT_ARGUMENTS = ["--csv", "equipos.csv", "--csv-cambios", "cambios.csv", "inventario.html"]
 
 
 def read_env(path):
@@ -50,11 +67,22 @@ class ReportBoundsTest(unittest.TestCase):
         cls.work = Path(tempfile.mkdtemp(prefix="inventario-informe-limites."))
         os.chmod(cls.work, 0o755)
 
+        cls.big_url = None
+
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.work, ignore_errors=True)
         run_admin_sql(cls.server, "DROP DATABASE IF EXISTS `{}`;".format(cls.database))
+        if cls.big_url:
+            run_admin_sql(cls.server, "DROP DATABASE IF EXISTS `{}_grande`;".format(cls.database))
         cls.server.close()
+
+    def big_fleet(self):
+        """The URL of the big fleet's database, made at its first use."""
+        if not type(self).big_url:
+            type(self).big_url = make_report_database(self.server, self.database + "_grande",
+                                                      [BIG_FLEET_SQL])
+        return type(self).big_url
 
     def folder(self, name):
         path = self.work / name
@@ -283,6 +311,300 @@ class ReportBoundsTest(unittest.TestCase):
                                      "invalid data: another process put a file of its own")
                 outcomes["refused"] += 1
         print("shared folder, 20 runs: {}".format(outcomes), file=sys.stderr)
+
+    # --- All the files or none, and interruptions until the last rename ---
+
+    def with_old_files(self, name):
+        folder = self.folder(name)
+        for file, content in OLD_FILES.items():
+            (folder / file).write_bytes(content)
+        return folder
+
+    def assert_old_files(self, folder):
+        self.assertEqual(sorted(os.listdir(folder)), sorted(OLD_FILES))
+        for file, content in OLD_FILES.items():
+            self.assertEqual((folder / file).read_bytes(), content, file)
+
+    def test_a_full_folder_installs_neither_the_page_nor_the_csvs(self):
+        # 64 KiB: the fleet's CSVs fit, the page does not.
+        if ARGS.wine or os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("needs root and unshare for a tmpfs of its own (Linux)")
+        folder = self.folder("casi_lleno")
+        script = textwrap.dedent("""\\
+            mount -t tmpfs -o size=64k tmpfs "$1" || exit 99
+            cd "$1"
+            printf 'pagina anterior' > inventario.html
+            printf 'equipos anteriores' > equipos.csv
+            printf 'cambios anteriores' > cambios.csv
+            shift
+            "$@"
+            echo "status=$?" >&2
+            for f in $(ls -A); do echo "$f=$(cat "$f")" >&2; done
+            """)
+        result = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script,
+                                 "sh", str(folder), ARGS.program] + OUTPUT_ARGUMENTS,
+                                env=self.environment(self.url), stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=120)
+        lines = result.stderr.decode("utf-8", "replace").splitlines()
+        self.assertEqual(len(lines), 5, lines)
+        self.assertTrue(lines[0].startswith("Error al escribir el informe: inventario.html: "),
+                        lines)
+        self.assertIn("No space left on device", lines[0])
+        self.assertEqual(lines[1:], ["status=1", "cambios.csv=cambios anteriores",
+                                     "equipos.csv=equipos anteriores",
+                                     "inventario.html=pagina anterior"])
+
+    def report_process(self, folder, arguments, url):
+        process = subprocess.Popen(self.command(arguments), cwd=folder,
+                                   env=self.environment(url), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   start_new_session=True)
+        self.addCleanup(process.wait)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        return process
+
+    def program_pid(self, process):
+        """The process of the program itself: under Wine, the Windows program's, not Wine's
+        launcher."""
+        if not ARGS.wine:
+            return process.pid
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            found = subprocess.run(["pgrep", "-s", str(process.pid), "-f",
+                                    "inventario-informe.exe"],
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                return int(found[0])
+            time.sleep(0.05)
+        self.fail("the program's process under Wine")
+
+    @staticmethod
+    def output_files(pid, folder):
+        """The sizes of the program's open files in the folder: the page's, the CSV's, the CSV of
+        changes', as far as they are open. On Linux they have no name and are told apart by the
+        order of opening; under Wine by their temporary names (Wine opens each one's descriptor
+        at its first write)."""
+        found = {}
+        base = "/proc/{}/fd".format(pid)
+        try:
+            descriptors = sorted(os.listdir(base), key=int)
+        except OSError:
+            return []
+        for fd in descriptors:
+            try:
+                target = os.readlink("{}/{}".format(base, fd))
+                if not target.startswith(str(folder) + "/"):
+                    continue
+                size = os.stat("{}/{}".format(base, fd)).st_size
+            except OSError:
+                continue
+            name = os.path.basename(target)
+            role = len(found) if not ARGS.wine else next(
+                (i for i, output in enumerate(("inventario.html.", "equipos.csv.", "cambios.csv."))
+                 if name.startswith(output)), None)
+            if role is not None:
+                found.setdefault(role, size)
+        sizes = []
+        while len(sizes) in found:
+            sizes.append(found[len(sizes)])
+        return sizes
+
+    def held_when(self, process, pid, folder, reached, what):
+        """Stops the program (SIGSTOP) as soon as reached(files, names) holds, and checks it
+        still holds once stopped."""
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline and process.poll() is None:
+            if reached(self.output_files(pid, folder), os.listdir(folder)):
+                os.kill(pid, signal.SIGSTOP)
+                # Stopped: what /proc shows now stays so.
+                time.sleep(0.1)
+                files = self.output_files(pid, folder)
+                names = os.listdir(folder)
+                self.assertTrue(reached(files, names), "the program went past {}: {} {}".format(
+                    what, files, names))
+                return
+        self.fail("the program never reached {} (exit status {})".format(what, process.poll()))
+
+    def test_a_signal_in_each_phase_of_the_writing_installs_nothing(self):
+        url = self.big_fleet()
+        # Under Wine the temporary files have names from the start, so that nothing shows the
+        # step before the renames from outside; there Wine turns SIGINT into Ctrl+C.
+        # Each phase is caught in its first half (the page and the CSV hold some 16 MB each, the
+        # changes 3.5 MB), so that the program cannot pass it between the look and the stop.
+        mib = 1 << 20
+        phases = [
+            ("page", lambda files, names: len(files) >= 1 and files[0] < mib and
+             all(size == 0 for size in files[1:])),
+            ("csv", lambda files, names: len(files) >= 2 and 0 < files[1] < 8 * mib and
+             all(size == 0 for size in files[2:])),
+            ("changes csv", lambda files, names: len(files) == 3 and 0 < files[2] < 2 * mib and
+             (ARGS.wine or not any(".parcial-" in name for name in names))),
+        ]
+        if not ARGS.wine:
+            phases.append(("before the renames", lambda files, names: any(
+                ".parcial-" in name for name in names)))
+        numbers = [signal.SIGINT] if ARGS.wine else [signal.SIGINT, signal.SIGTERM,
+                                                      signal.SIGHUP]
+        for index, (phase, reached) in enumerate(phases):
+            number = numbers[index % len(numbers)]
+            with self.subTest(phase=phase, signal=number.name):
+                folder = self.with_old_files("fase_" + phase.replace(" ", "_"))
+                process = self.report_process(folder, OUTPUT_ARGUMENTS, url)
+                pid = self.program_pid(process)
+                self.held_when(process, pid, folder, reached, phase)
+                os.kill(pid, number)
+                os.kill(pid, signal.SIGCONT)
+                _out, err = process.communicate(timeout=60)
+                stderr = err.decode("utf-8", "replace")
+                self.assertEqual(process.returncode, 1, stderr)
+                self.assertEqual(stderr.splitlines(),
+                                 ["Informe interrumpido: {}; no se dejó ningún archivo a medias"
+                                  .format("Ctrl+C" if ARGS.wine else number.name)])
+                self.assert_old_files(folder)
+
+    def test_the_time_limit_holds_while_the_writing_is_held(self):
+        url = self.big_fleet()
+        limit = 20 if ARGS.wine else 8
+        folder = self.with_old_files("tiempo_escritura")
+        started = time.monotonic()
+        process = self.report_process(folder, ["--time-limit", str(limit)] + OUTPUT_ARGUMENTS,
+                                      url)
+        pid = self.program_pid(process)
+        self.held_when(process, pid, folder, lambda files, names: len(files) >= 1 and
+                       0 < files[0] < 8 << 20 and all(size == 0 for size in files[1:]),
+                       "the page's writing")
+        held = time.monotonic() - started
+        self.assertLess(held, limit - 1, "the read took the time limit: no writing was held")
+        time.sleep(started + limit + 1 - time.monotonic())
+        os.kill(pid, signal.SIGCONT)
+        continued = time.monotonic()
+        _out, err = process.communicate(timeout=60)
+        ended = time.monotonic()
+        stderr = err.decode("utf-8", "replace")
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertEqual(stderr.splitlines(),
+                         ["El informe superó su tiempo máximo: {} s (--time-limit SEGUNDOS lo "
+                          "amplía); no se dejó ningún archivo a medias".format(limit)])
+        self.assert_old_files(folder)
+        self.assertLess(ended - continued, 10)
+        print("time limit {} s, writing held at {:.1f} s until {:.1f} s: ended {:.1f} s after"
+              .format(limit, held, continued - started, ended - continued), file=sys.stderr)
+
+    # --- Outputs that are not the report's to replace ---
+
+    def test_an_output_that_is_a_link_or_no_regular_file_is_refused_before_any_contact(self):
+        # Nothing listens on the URL's port: a run that got as far as the login would fail
+        # there, with status 1.
+        url = database_url("nadie", "x", "127.0.0.1", 9, "informe")
+        folder = self.folder("no_normales")
+        (folder / "ajena.html").write_text("ajena")
+        (folder / "carpeta").mkdir()
+        cases = [("a folder", "carpeta", "no es un archivo normal")]
+        if ARGS.wine:
+            cases.append(("the null device", "NUL", "no es un archivo normal"))
+        else:
+            import socket
+            os.mkfifo(folder / "tuberia")
+            listener = socket.socket(socket.AF_UNIX)
+            listener.bind(str(folder / "enchufe"))
+            self.addCleanup(listener.close)
+            os.symlink("ajena.html", folder / "enlace.html")
+            os.symlink("tuberia", folder / "enlace_tuberia")
+            os.symlink("falta.html", folder / "roto.html")
+            os.symlink("/dev/null", folder / "nulo")
+            cases += [("a FIFO", "tuberia", "no es un archivo normal"),
+                      ("a socket", "enchufe", "no es un archivo normal"),
+                      ("a device", "/dev/null", "no es un archivo normal"),
+                      ("a link to a file", "enlace.html", "es un enlace simbólico"),
+                      ("a link to a FIFO", "enlace_tuberia", "es un enlace simbólico"),
+                      ("a link to nothing", "roto.html", "es un enlace simbólico"),
+                      ("a link to a device", "nulo", "es un enlace simbólico")]
+            if os.path.islink("/dev/stdout"):
+                cases.append(("/dev/stdout", "/dev/stdout", "es un enlace simbólico"))
+            else:
+                print("/dev/stdout is no link on this machine: not tried", file=sys.stderr)
+        before = sorted(os.listdir(folder))
+        for name, output, refused in cases:
+            for role in (["{}"], ["--csv", "{}", "p.html"], ["--csv-cambios", "{}", "p.html"]):
+                with self.subTest(case=name, role=role[0]):
+                    arguments = [part.format(output) for part in role]
+                    result, elapsed = self.run_report(folder, arguments, url)
+                    self.assert_one_line(result, 2, "inventario-informe: {} ".format(output))
+                    self.assertIn(refused, result.stderr.decode("utf-8"))
+                    self.assertEqual(result.stdout, b"")
+                    self.assertEqual(sorted(os.listdir(folder)), before)
+                    self.assertEqual((folder / "ajena.html").read_text(), "ajena")
+                    if not ARGS.wine:
+                        self.assertTrue(stat.S_ISFIFO(os.lstat(folder / "tuberia").st_mode))
+                        self.assertTrue(os.path.islink(folder / "enlace.html"))
+
+    def test_the_page_is_the_reports_own_whoever_made_the_name_first(self):
+        if ARGS.wine or os.geteuid() != 0 or not shutil.which("useradd"):
+            self.skipTest("needs root to add a second local user (Linux)")
+        user = "infown%d" % (os.getpid() % 100000)
+        subprocess.run(["useradd", "--no-create-home", "--shell", "/bin/false", user],
+                       check=True, capture_output=True)
+        self.addCleanup(subprocess.run, ["userdel", user], capture_output=True)
+        other = pwd.getpwnam(user)
+        folder = self.folder("pegajosa")
+        os.chmod(folder, 0o1777)  # shared, sticky: each removes only their own names
+        page = folder / "inventario.html"
+        theirs = folder / "suya.html"
+        as_them = ["setpriv", "--reuid", user, "--regid", str(other.pw_gid), "--clear-groups"]
+        subprocess.run(as_them + ["sh", "-c", "umask 0; printf suya > '{}'; printf previa > '{}'"
+                                  .format(theirs, page)], check=True)
+        self.assertEqual(os.stat(page).st_uid, other.pw_uid)
+        self.assertEqual(os.stat(page).st_mode & 0o777, 0o666)
+        mask = os.umask(0o022)
+        self.addCleanup(os.umask, mask)
+        result, _ = self.run_report(folder, [], self.url)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        placed = os.lstat(page)
+        self.assertTrue(stat.S_ISREG(placed.st_mode))
+        self.assertEqual((placed.st_uid, placed.st_gid), (0, 0))
+        self.assertEqual(placed.st_mode & 0o7777, 0o644)
+        appended = subprocess.run(as_them + ["sh", "-c", "printf '<script>' >> '{}'".format(
+            page)], capture_output=True)
+        self.assertNotEqual(appended.returncode, 0)
+        self.assertNotIn(b"<script>ajena", page.read_bytes())
+        # Their link to their own file: refused, and their file is as it was.
+        link = folder / "enlace.html"
+        subprocess.run(as_them + ["ln", "-s", str(theirs), str(link)], check=True)
+        result, _ = self.run_report(folder, [str(link)], self.url)
+        self.assert_one_line(result, 2, "inventario-informe: {} es un enlace simbólico".format(
+            link))
+        self.assertEqual(theirs.read_text(), "suya")
+        self.assertEqual(os.stat(theirs).st_uid, other.pw_uid)
+        self.assertTrue(os.path.islink(link))
+
+    def test_the_same_file_by_names_not_yet_created(self):
+        folder = self.folder("sin_crear")
+        (folder / "o").mkdir()
+        if ARGS.wine:
+            # Windows compares names ignoring case.
+            cases = [["--csv", "o\\INFORME.HTML", "o\\informe.html"],
+                     ["--csv-cambios", "o\\Cambios.csv", "--csv", "o\\cambios.CSV", "p.html"]]
+        else:
+            if os.geteuid() != 0 or not shutil.which("unshare"):
+                self.skipTest("needs root and unshare for a bind mount of its own (Linux)")
+            (folder / "montada").mkdir()
+            cases = [["--csv", "montada/informe.html", "o/informe.html"]]
+        for arguments in cases:
+            with self.subTest(arguments=arguments):
+                if ARGS.wine:
+                    result, _ = self.run_report(folder, arguments, self.url)
+                else:
+                    # The same folder by two names that no link resolves: a bind mount.
+                    result = subprocess.run(
+                        ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                         'mount --bind o montada && exec "$@"', "sh", ARGS.program] + arguments,
+                        cwd=folder, env=self.environment(self.url), stdin=subprocess.DEVNULL,
+                        capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                stderr = result.stderr.decode("utf-8", "replace")
+                self.assertEqual(len(stderr.splitlines()), 1, stderr)
+                self.assertRegex(stderr, "el mismo archivo|tiene que ser distinto")
+                self.assertEqual(sorted(os.listdir(folder / "o")), [])
 
     # --- The server's query after the report gives up ---
 
