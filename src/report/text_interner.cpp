@@ -57,6 +57,19 @@ std::pair<std::uint32_t, bool> TextInterner::add(std::string_view text)
     return {id, true};
 }
 
+std::vector<std::uint32_t> TextInterner::keep(const std::vector<bool>& marked)
+{
+    TextInterner kept;
+    std::vector<std::uint32_t> new_ids(texts_.size(), k_dropped_text);
+    for (std::uint32_t id = 0; id < texts_.size(); ++id) {
+        if (id < marked.size() && marked[id]) {
+            new_ids[id] = kept.intern(texts_[id]);
+        }
+    }
+    *this = std::move(kept);
+    return new_ids;
+}
+
 std::string_view TextInterner::store(std::string_view text)
 {
     if (text.empty()) {
@@ -65,11 +78,13 @@ std::string_view TextInterner::store(std::string_view text)
     if (text.size() > k_block_size / 4) {
         // A long text gets a block of its own, so that it wastes no part of a shared one.
         long_texts_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+        bytes_ += text.size();
         std::memcpy(long_texts_.back().get(), text.data(), text.size());
         return {long_texts_.back().get(), text.size()};
     }
     if (blocks_.empty() || k_block_size - block_used_ < text.size()) {
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(k_block_size));
+        bytes_ += k_block_size;
         block_used_ = 0;
     }
     char* place = blocks_.back().get() + block_used_;
