@@ -398,8 +398,10 @@ void FleetPass::collect(bool with_first_runs)
                fleet_.changes.size() * 4 + (with_first_runs ? first_.size() * 6 : 0);
     };
     each_held([&marked](std::uint32_t& text) { marked[text] = true; });
-    const std::vector<std::uint32_t> new_ids = fleet_.texts.keep(marked);
-    each_held([&new_ids](std::uint32_t& text) { text = new_ids[text]; });
+    if (std::find(marked.begin(), marked.end(), false) != marked.end()) {
+        const std::vector<std::uint32_t> new_ids = fleet_.texts.keep(marked);
+        each_held([&new_ids](std::uint32_t& text) { text = new_ids[text]; });
+    }
     // The next collection once what is dropped by then would weigh at least what this one kept
     // and walked: a text costs its collections no more than a copy or two of itself.
     next_collection_ = std::max(k_first_collection,

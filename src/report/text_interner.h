@@ -12,7 +12,7 @@ namespace inventario {
 
 // Each distinct text once, named by a small id (0, 1, 2... in order of first appearance), so that
 // a fleet's repeated manufacturers, models and figures cost four bytes a use. The texts live in
-// large blocks that never move, so a text's view stays valid for the interner's life.
+// large blocks, where they stay until keep() drops some: a text's view stays valid until then.
 class TextInterner {
 public:
     // The id of the text, and whether this call added it.
@@ -29,7 +29,8 @@ public:
     std::size_t weight() const { return bytes_ + texts_.size() * k_text_overhead; }
 
     // Keeps only the texts whose ids are marked, in their order, and frees the others' bytes;
-    // each old id's new id, k_dropped_text for a dropped one. Views of dropped texts dangle.
+    // each old id's new id, k_dropped_text for a dropped one. The kept texts move within the
+    // interner's own blocks: every earlier view of a text dangles.
     std::vector<std::uint32_t> keep(const std::vector<bool>& marked);
     static constexpr std::uint32_t k_dropped_text = UINT32_MAX;
 

@@ -59,6 +59,30 @@ TEST(TextInterner, KeepsOnlyTheMarkedTextsInTheirOrderAndFreesTheRest)
     EXPECT_LT(texts.weight() + long_text.size(), before);
     // A dropped text comes back as a new one.
     EXPECT_EQ(texts.add("a"), std::pair(3U, true));
+
+    // Texts over many blocks, every third kept: each moves down in place, bytes intact.
+    TextInterner many;
+    std::vector<std::string> all;
+    std::vector<bool> marked;
+    for (int i = 0; i < 5000; ++i) {
+        all.push_back(std::string(static_cast<std::size_t>(700 + i % 900), static_cast<char>('a' + i % 26)) + std::to_string(i));
+        many.intern(all.back());
+        marked.push_back(i % 3 == 0);
+    }
+    const std::vector<std::uint32_t> moved = many.keep(marked);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (marked[i]) {
+            ASSERT_EQ(moved[i], i / 3);
+            EXPECT_EQ(many.text(moved[i]), all[i]);
+            EXPECT_EQ(many.find(all[i]), moved[i]);
+        } else {
+            EXPECT_EQ(moved[i], TextInterner::k_dropped_text);
+            EXPECT_EQ(many.find(all[i]), std::nullopt);
+        }
+    }
+    EXPECT_EQ(many.add("nuevo"), std::pair(static_cast<std::uint32_t>(many.size()), true));
+    EXPECT_EQ(many.text(many.size() - 1), "nuevo");
 }
 
 // One row of devices as the pass reads it: the name stands for its own collation weight.

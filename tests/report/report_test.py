@@ -415,13 +415,21 @@ class ReportTest(unittest.TestCase):
                 results[kind] = (data, machines_csv, read_csv(report.folder / "c.csv"),
                                  user_statistics(self.server, url))
             late, ordered = results["late"], results["ordered"]
+            print("SELECTs and rows read, dated out of order: {}; in order: {}".format(
+                late[3], ordered[3]), file=sys.stderr)
             # NOW(), a space's weight, the table, and the table once more at most; before, one
             # full scan for each batch of names: 10 here.
             selects, rows_read = late[3]
             self.assertLessEqual(selects, ordered[3][0] + 1, (late[3], ordered[3]))
             self.assertLessEqual(rows_read, 3 * 2 * machines + 10, (late[3], ordered[3]))
-            self.assert_equal_to_the_views(late[0], databases["late"])
-            self.assertEqual(len(late[0]["cambios"]["equipo"]), machines)
+            # (The views, whose window functions sort by a name's first 1,024 bytes only, cannot
+            # tell these names apart: the same rows in order are the reference.)
+            self.assertEqual(len(machines_of(late[0])), machines)
+            self.assertEqual({(m["memoria"], m["persona"], m["ejecuciones"])
+                              for m in machines_of(late[0])}, {("16 GB", "Ana", 2)})
+            self.assertEqual({(c["antes"], c["despues"]) for c in changes_of(late[0])},
+                             {("8 GB", "16 GB")})
+            self.assertEqual(len(changes_of(late[0])), machines)
             self.assertEqual(late[0]["resumen"], ordered[0]["resumen"])
             for decode in (machines_of, changes_of, uses_of):
                 self.assertEqual(sorted(map(repr, decode(late[0]))),
