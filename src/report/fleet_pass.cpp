@@ -404,8 +404,8 @@ void FleetPass::collect(bool with_first_runs)
     }
     // The next collection once what is dropped by then would weigh at least what this one kept
     // and walked: a text costs its collections no more than a copy or two of itself.
-    next_collection_ = std::max(k_first_collection,
-                                2 * (fleet_.texts.weight() + held * sizeof(std::uint32_t)));
+    next_collection_ =
+        std::max(k_first_collection, 2 * (fleet_.texts.weight() + held * sizeof(std::uint32_t)));
 }
 
 Fleet FleetPass::finish()
@@ -442,11 +442,10 @@ Fleet FleetPass::finish()
         };
         facts.push_back(
             {first[0], first[1], first[2], first[3], first[4], first[5],
-             text(machine.latest, RunText::manufacturer),
-             text(machine.latest, RunText::model), text(machine.latest, RunText::cpu),
-             text(machine.latest, RunText::modules), text(machine.latest, RunText::disks),
-             text(machine.latest, RunText::windows_user), seconds_of(machine.first_run),
-             seconds_of(machine.last_run)});
+             text(machine.latest, RunText::manufacturer), text(machine.latest, RunText::model),
+             text(machine.latest, RunText::cpu), text(machine.latest, RunText::modules),
+             text(machine.latest, RunText::disks), text(machine.latest, RunText::windows_user),
+             seconds_of(machine.first_run), seconds_of(machine.last_run)});
     }
     fleet_.renames = find_renames(facts);
     fleet_.duplicates = find_duplicates(facts);
