@@ -866,11 +866,23 @@
   });
 
   // ---- Exports: the CSV of the command line, made in the page -------------------------------------
+  // One CSV field as the command line writes it (src/report/csv.cpp; both checked against
+  // tests/report/csv_cases.json): NUL as U+FFFD; quoted when it holds ";", ",", a tab, a quote or
+  // a line break, quotes doubled; and a "'" before a "=", "+", "-", "@", tab or carriage return
+  // wherever an import that splits on ",", a tab or a line may begin a cell (the start, and after
+  // each of those, spaces and quotes skipped), so that no cell runs as a formula. Self-contained:
+  // the test takes it out of the built page.
   function campoCsv(valor) {
-    let v = String(valor).replace(/\0/g, "\uFFFD");
-    if (/^[=+\-@\t\r]/.test(v)) v = "'" + v;
-    if (/[;,\t"\r\n]/.test(v)) v = '"' + v.replace(/"/g, '""') + '"';
-    return v;
+    const v = String(valor);
+    let campo = "";
+    let inicio = true;
+    for (const c of v) {
+      if (inicio && "=+-@\t\r".includes(c)) campo += "'";
+      campo += c === '"' ? '""' : c === "\0" ? "\uFFFD" : c;
+      if (",\t\r\n".includes(c)) inicio = true;
+      else if (c !== " " && c !== '"') inicio = false;
+    }
+    return /[;,\t"\r\n]/.test(v) ? '"' + campo + '"' : campo;
   }
   // Whole GB, half up, as the command line writes them.
   const gbEntero = (bytes) => (bytes === null ? "" : String(Math.sign(bytes) * Math.round(Math.abs(bytes) / GB)));
