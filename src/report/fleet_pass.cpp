@@ -15,6 +15,9 @@ enum Column : std::size_t { k_id, k_key, k_created_at, k_first_text };
 
 constexpr std::int64_t k_day = 86400;
 
+// What the page's data subtracts from the digits of a date that is no day of the calendar.
+constexpr std::int64_t k_odd_page_date_offset = 200'000'000'000'000;
+
 // Bytes of SQL in one query that reads late machines again.
 constexpr std::size_t k_again_query_size = 256 * 1024;
 
@@ -120,6 +123,25 @@ std::string date_text(DateKey date)
         }
     }
     return text;
+}
+
+std::int64_t page_date(DateKey date)
+{
+    const std::int64_t second = date % 100;
+    const std::int64_t minute = date / 100 % 100;
+    const std::int64_t hour = date / 10000 % 100;
+    const std::int64_t day = date / 1000000 % 100;
+    const std::int64_t month = date / 100000000 % 100;
+    const std::int64_t year = date / 10000000000;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    constexpr std::array<std::int64_t, 12> month_days{31, 28, 31, 30, 31, 30,
+                                                      31, 31, 30, 31, 30, 31};
+    const bool calendar =
+        year >= 1000 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+        day <= month_days[static_cast<std::size_t>(std::clamp<std::int64_t>(month, 1, 12) - 1)] +
+                   (month == 2 && leap ? 1 : 0) &&
+        hour < 24 && minute < 60 && second < 60;
+    return calendar ? seconds_of(date) : date - k_odd_page_date_offset;
 }
 
 bool Fleet::still_holds(const Change& change) const
