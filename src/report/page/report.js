@@ -409,13 +409,28 @@
     preparar(Math.min(N, preparados + 5000));
     if (preparados < N) setTimeout(prepararPorPartes, 0);
   }
+  // The search's terms, each once and at most MAX_TERMINOS of them (capacities first), so that
+  // the work of a search is bounded whatever its text (a link may hold a megabyte of words);
+  // texto holds the terms kept, ignorados how many were left out.
+  const MAX_TERMINOS = 20;
   function terminos(consulta) {
-    const capacidades = [];
+    const cifras = [];
     const resto = plano(consulta).replace(CAPACIDAD, (_, antes, cifra, unidad) => {
-      capacidades.push(new RegExp("(^|[^0-9.,])" + cifra.replace(/[.,]/g, "[.,]") + " " + unidad + "(?![a-z0-9])"));
+      cifras.push(cifra + " " + unidad.toLowerCase());
       return antes + " ";
     });
-    return { palabras: resto.split(/\s+/).filter((p) => p !== ""), capacidades: capacidades };
+    const palabras = resto.split(/\s+/).filter((p) => p !== "");
+    const todos = [...new Set(cifras)].map((t) => [t, true]).concat([...new Set(palabras)].map((t) => [t, false]));
+    const usados = todos.slice(0, MAX_TERMINOS);
+    return {
+      palabras: usados.filter((t) => !t[1]).map((t) => t[0]),
+      capacidades: usados.filter((t) => t[1]).map((t) => {
+        const [cifra, unidad] = t[0].split(" ");
+        return new RegExp("(^|[^0-9.,])" + cifra.replace(/[.,]/g, "[.,]") + " " + unidad + "(?![a-z0-9])");
+      }),
+      texto: usados.map((t) => t[0]).join(" "),
+      ignorados: cifras.length + palabras.length - usados.length,
+    };
   }
   // Whether a term is in a text, remembered per text of the dictionary.
   function memoria1(prueba) {
@@ -490,21 +505,50 @@
   }
 
   const citar = (v) => "«" + (v.length > 60 ? v.slice(0, 59) + "…" : v) + "»";
+  // The note names at most this many parts of the address that it ignored, and counts the rest.
+  const MAX_NOTAS = 10;
+  const MAX_PARTES = 100;
+  // The address as the view's state: each key's first value only (a link may repeat a key any
+  // number of times), each checked once, the search cut to its distinct terms; what is left out
+  // is named in a visible note.
   function leerDireccion() {
     vaciarEstado();
     const notas = [];
+    let otrasNotas = 0;
+    const anotar = (t) => {
+      if (notas.length < MAX_NOTAS) notas.push(t);
+      else otrasNotas += 1;
+    };
+    const repetidas = new Map();
+    // Only the first MAX_PARTES parts are read at all: more than a view has keys.
+    const partes = location.hash.replace(/^#/, "").split("&");
     let parametros;
     try {
-      parametros = new URLSearchParams(location.hash.replace(/^#/, ""));
+      parametros = new URLSearchParams(partes.slice(0, MAX_PARTES).join("&"));
     } catch (error) {
       parametros = new URLSearchParams();
-      notas.push("la dirección no se pudo leer");
+      anotar("la dirección no se pudo leer");
     }
+    otrasNotas += Math.max(0, partes.length - MAX_PARTES);
     for (const [clave, valor] of parametros) {
-      if (!Object.prototype.hasOwnProperty.call(CLAVES, clave)) notas.push("clave desconocida " + citar(clave));
-      else if (!CLAVES[clave](valor)) notas.push("valor no válido para " + clave + ": " + citar(valor));
-      else estado[clave] = valor;
+      if (!Object.prototype.hasOwnProperty.call(CLAVES, clave)) anotar("clave desconocida " + citar(clave));
+      else if (repetidas.has(clave)) repetidas.set(clave, repetidas.get(clave) + 1);
+      else {
+        repetidas.set(clave, 0);
+        if (!CLAVES[clave](valor)) anotar("valor no válido para " + clave + ": " + citar(valor));
+        else estado[clave] = valor;
+      }
     }
+    const busqueda = terminos(estado.buscar);
+    if (busqueda.ignorados > 0) {
+      notas.unshift(formato(busqueda.ignorados) + (busqueda.ignorados === 1 ? " término" : " términos") + " de buscar repetidos o de más de " +
+        MAX_TERMINOS + " (se buscan " + citar(busqueda.texto) + ")");
+      estado.buscar = busqueda.texto;
+    }
+    for (const [clave, veces] of repetidas) {
+      if (veces > 0) notas.unshift(formato(veces) + (veces === 1 ? " valor más" : " valores más") + " de la clave " + citar(clave) + " (vale el primero)");
+    }
+    if (otrasNotas > 0) notas.push("y " + formato(otrasNotas) + (otrasNotas === 1 ? " parte más" : " partes más"));
     const nota = document.getElementById("nota-direccion");
     nota.textContent = notas.length ? "Se ignoró parte de la dirección de la página: " + notas.join("; ") + "." : "";
     nota.hidden = notas.length === 0;
