@@ -233,10 +233,10 @@ void append_change_data(std::string& out, const Fleet& fleet, const Change& chan
         out += std::to_string(change.after_list);
         break;
     case ChangeValue::before_run:
-        out += std::to_string(seconds_of(change.before_run));
+        out += std::to_string(page_date(change.before_run));
         break;
     case ChangeValue::after_run:
-        out += std::to_string(seconds_of(change.after_run));
+        out += std::to_string(page_date(change.after_run));
         break;
     case ChangeValue::still_holds:
         out += fleet.still_holds(change) ? '1' : '0';
@@ -479,10 +479,10 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
         o += std::to_string(machines[i].brand);
     });
     machine_table.column(k_first_run_key, [&machines](std::string& o, std::size_t i) {
-        o += std::to_string(seconds_of(machines[i].first_run));
+        o += std::to_string(page_date(machines[i].first_run));
     });
     machine_table.column(k_last_run_key, [&machines](std::string& o, std::size_t i) {
-        o += std::to_string(seconds_of(machines[i].last_run));
+        o += std::to_string(page_date(machines[i].last_run));
     });
     machine_table.column(k_runs_key, [&machines](std::string& o, std::size_t i) {
         o += std::to_string(machines[i].runs);
@@ -504,11 +504,11 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
                    [&uses](std::string& o, std::size_t i) { o += std::to_string(uses[i].person); }),
             column("primera",
                    [&uses](std::string& o, std::size_t i) {
-                       o += std::to_string(seconds_of(uses[i].first_run));
+                       o += std::to_string(page_date(uses[i].first_run));
                    }),
             column("ultima",
                    [&uses](std::string& o, std::size_t i) {
-                       o += std::to_string(seconds_of(uses[i].last_run));
+                       o += std::to_string(page_date(uses[i].last_run));
                    }),
             column("ejecuciones",
                    [&uses](std::string& o, std::size_t i) { o += std::to_string(uses[i].runs); }));
@@ -569,7 +569,7 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
     }
 
     const auto optional_date = [](const std::optional<DateKey>& date) {
-        return date ? std::to_string(seconds_of(*date)) : std::string{"null"};
+        return date ? std::to_string(page_date(*date)) : std::string{"null"};
     };
     std::string& tail = file.buffer();
     tail += ",\"resumen\":{\"equipos\":";

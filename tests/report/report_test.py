@@ -737,7 +737,7 @@ class ReportTest(unittest.TestCase):
             page = (folder / "inventario.html").read_bytes()
             # The moment of each report is its own (as text and in seconds); the days follow
             # from it and the rows.
-            pages.append((re.sub(rb'"generado":"[^"]*"|"ahora":\d+', b"", page),
+            pages.append((re.sub(rb'"generado":"[^"]*"|"ahora":-?\d+', b"", page),
                           (folder / "e.csv").read_bytes(), page_data(page.decode())))
         (wine_page, wine_csv, wine_data), (linux_page, linux_csv, linux_data) = pages
         self.assertEqual(wine_data["equipos"], linux_data["equipos"])

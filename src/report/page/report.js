@@ -33,16 +33,41 @@
     return (bytes < 0 ? "−" : "") + decimal.format(valor) + " " + UNIDADES[unidad];
   }
 
-  // "YYYY-MM-DD HH:MM:SS" of seconds read as the server's own clock (UTC getters: no shift).
-  function fecha(s) {
+  // A stored date that is no day of the calendar in the years 1000 to 9999 ("0000-00-00
+  // 00:00:00", a zero month or day) comes as its digits YYYYMMDDhhmmss less FECHA_RARA, below
+  // every real date (the report's page_date): it is shown as stored, never as some real date.
+  const FECHA_RARA = 2e14;
+  const esRara = (s) => s < -1e14;
+  const digitosRara = (s) => String(s + FECHA_RARA).padStart(14, "0");
+  // "YYYY-MM-DD HH:MM:SS" (or only the day) of seconds read as the server's own clock (UTC
+  // getters: no shift); a day outside the years 1000 to 9999 (the week of a zero date) is marked.
+  function fechaDe(s, conHora) {
     if (s === null || s === undefined) return "";
+    if (esRara(s)) {
+      const g = digitosRara(s);
+      const diaGuardado = g.slice(0, 4) + "-" + g.slice(4, 6) + "-" + g.slice(6, 8);
+      return conHora ? diaGuardado + " " + g.slice(8, 10) + ":" + g.slice(10, 12) + ":" + g.slice(12, 14) : diaGuardado;
+    }
     const d = new Date(s * 1000);
     if (!Number.isFinite(d.getTime())) return String(s);
     const p = (n, w) => String(n).padStart(w || 2, "0");
-    return p(d.getUTCFullYear(), 4) + "-" + p(d.getUTCMonth() + 1) + "-" + p(d.getUTCDate()) + " " +
-      p(d.getUTCHours()) + ":" + p(d.getUTCMinutes()) + ":" + p(d.getUTCSeconds());
+    const ano = d.getUTCFullYear();
+    const t = (ano < 0 ? "-" : "") + p(Math.abs(ano), 4) + "-" + p(d.getUTCMonth() + 1) + "-" + p(d.getUTCDate()) +
+      (conHora ? " " + p(d.getUTCHours()) + ":" + p(d.getUTCMinutes()) + ":" + p(d.getUTCSeconds()) : "");
+    return ano < 1000 || ano > 9999 ? t + " (fuera de los años 1000 a 9999)" : t;
   }
-  const dia = (s) => fecha(s).slice(0, 10);
+  const fecha = (s) => fechaDe(s, true);
+  const dia = (s) => fechaDe(s, false);
+  // The seconds of a date as the command line counts days with them: a stored date's zero
+  // month or day as the first.
+  function segundos(s) {
+    if (!esRara(s)) return s;
+    const g = digitosRara(s);
+    const n = (desde, hasta) => Number(g.slice(desde, hasta));
+    const inicioMes = new Date(Date.UTC(2000, Math.min(Math.max(n(4, 6), 1), 12) - 1, 1));
+    inicioMes.setUTCFullYear(n(0, 4));
+    return inicioMes.getTime() / 1000 + (Math.max(n(6, 8), 1) - 1) * DIA + n(8, 10) * 3600 + n(10, 12) * 60 + n(12, 14);
+  }
   // Seconds of 00:00 of a YYYY-MM-DD, or null if it is not a real date.
   function segundosDe(texto) {
     const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(texto);
@@ -68,7 +93,7 @@
   const planos = new Array(T.length);
   const planoDe = (t) => (planos[t] === undefined ? (planos[t] = plano(T[t])) : planos[t]);
 
-  const diasDe = (i) => Math.floor((ahora - EQ.ultima[i]) / DIA);
+  const diasDe = (i) => Math.floor((ahora - segundos(EQ.ultima[i])) / DIA);
   const activo = (i) => diasDe(i) <= diasSinReportar;
 
   // Probable renames and duplicates, by machine.
@@ -384,13 +409,28 @@
     preparar(Math.min(N, preparados + 5000));
     if (preparados < N) setTimeout(prepararPorPartes, 0);
   }
+  // The search's terms, each once and at most MAX_TERMINOS of them (capacities first), so that
+  // the work of a search is bounded whatever its text (a link may hold a megabyte of words);
+  // texto holds the terms kept, ignorados how many were left out.
+  const MAX_TERMINOS = 20;
   function terminos(consulta) {
-    const capacidades = [];
+    const cifras = [];
     const resto = plano(consulta).replace(CAPACIDAD, (_, antes, cifra, unidad) => {
-      capacidades.push(new RegExp("(^|[^0-9.,])" + cifra.replace(/[.,]/g, "[.,]") + " " + unidad + "(?![a-z0-9])"));
+      cifras.push(cifra + " " + unidad.toLowerCase());
       return antes + " ";
     });
-    return { palabras: resto.split(/\s+/).filter((p) => p !== ""), capacidades: capacidades };
+    const palabras = resto.split(/\s+/).filter((p) => p !== "");
+    const todos = [...new Set(cifras)].map((t) => [t, true]).concat([...new Set(palabras)].map((t) => [t, false]));
+    const usados = todos.slice(0, MAX_TERMINOS);
+    return {
+      palabras: usados.filter((t) => !t[1]).map((t) => t[0]),
+      capacidades: usados.filter((t) => t[1]).map((t) => {
+        const [cifra, unidad] = t[0].split(" ");
+        return new RegExp("(^|[^0-9.,])" + cifra.replace(/[.,]/g, "[.,]") + " " + unidad + "(?![a-z0-9])");
+      }),
+      texto: usados.map((t) => t[0]).join(" "),
+      ignorados: cifras.length + palabras.length - usados.length,
+    };
   }
   // Whether a term is in a text, remembered per text of the dictionary.
   function memoria1(prueba) {
@@ -465,21 +505,50 @@
   }
 
   const citar = (v) => "«" + (v.length > 60 ? v.slice(0, 59) + "…" : v) + "»";
+  // The note names at most this many parts of the address that it ignored, and counts the rest.
+  const MAX_NOTAS = 10;
+  const MAX_PARTES = 100;
+  // The address as the view's state: each key's first value only (a link may repeat a key any
+  // number of times), each checked once, the search cut to its distinct terms; what is left out
+  // is named in a visible note.
   function leerDireccion() {
     vaciarEstado();
     const notas = [];
+    let otrasNotas = 0;
+    const anotar = (t) => {
+      if (notas.length < MAX_NOTAS) notas.push(t);
+      else otrasNotas += 1;
+    };
+    const repetidas = new Map();
+    // Only the first MAX_PARTES parts are read at all: more than a view has keys.
+    const partes = location.hash.replace(/^#/, "").split("&");
     let parametros;
     try {
-      parametros = new URLSearchParams(location.hash.replace(/^#/, ""));
+      parametros = new URLSearchParams(partes.slice(0, MAX_PARTES).join("&"));
     } catch (error) {
       parametros = new URLSearchParams();
-      notas.push("la dirección no se pudo leer");
+      anotar("la dirección no se pudo leer");
     }
+    otrasNotas += Math.max(0, partes.length - MAX_PARTES);
     for (const [clave, valor] of parametros) {
-      if (!Object.prototype.hasOwnProperty.call(CLAVES, clave)) notas.push("clave desconocida " + citar(clave));
-      else if (!CLAVES[clave](valor)) notas.push("valor no válido para " + clave + ": " + citar(valor));
-      else estado[clave] = valor;
+      if (!Object.prototype.hasOwnProperty.call(CLAVES, clave)) anotar("clave desconocida " + citar(clave));
+      else if (repetidas.has(clave)) repetidas.set(clave, repetidas.get(clave) + 1);
+      else {
+        repetidas.set(clave, 0);
+        if (!CLAVES[clave](valor)) anotar("valor no válido para " + clave + ": " + citar(valor));
+        else estado[clave] = valor;
+      }
     }
+    const busqueda = terminos(estado.buscar);
+    if (busqueda.ignorados > 0) {
+      notas.unshift(formato(busqueda.ignorados) + (busqueda.ignorados === 1 ? " término" : " términos") + " de buscar repetidos o de más de " +
+        MAX_TERMINOS + " (se buscan " + citar(busqueda.texto) + ")");
+      estado.buscar = busqueda.texto;
+    }
+    for (const [clave, veces] of repetidas) {
+      if (veces > 0) notas.unshift(formato(veces) + (veces === 1 ? " valor más" : " valores más") + " de la clave " + citar(clave) + " (vale el primero)");
+    }
+    if (otrasNotas > 0) notas.push("y " + formato(otrasNotas) + (otrasNotas === 1 ? " parte más" : " partes más"));
     const nota = document.getElementById("nota-direccion");
     nota.textContent = notas.length ? "Se ignoró parte de la dirección de la página: " + notas.join("; ") + "." : "";
     nota.hidden = notas.length === 0;
@@ -866,11 +935,23 @@
   });
 
   // ---- Exports: the CSV of the command line, made in the page -------------------------------------
+  // One CSV field as the command line writes it (src/report/csv.cpp; both checked against
+  // tests/report/csv_cases.json): NUL as U+FFFD; quoted when it holds ";", ",", a tab, a quote or
+  // a line break, quotes doubled; and a "'" before a "=", "+", "-", "@", tab or carriage return
+  // wherever an import that splits on ",", a tab or a line may begin a cell (the start, and after
+  // each of those, spaces and quotes skipped), so that no cell runs as a formula. Self-contained:
+  // the test takes it out of the built page.
   function campoCsv(valor) {
-    let v = String(valor).replace(/\0/g, "\uFFFD");
-    if (/^[=+\-@\t\r]/.test(v)) v = "'" + v;
-    if (/[;,\t"\r\n]/.test(v)) v = '"' + v.replace(/"/g, '""') + '"';
-    return v;
+    const v = String(valor);
+    let campo = "";
+    let inicio = true;
+    for (const c of v) {
+      if (inicio && "=+-@\t\r".includes(c)) campo += "'";
+      campo += c === '"' ? '""' : c === "\0" ? "\uFFFD" : c;
+      if (",\t\r\n".includes(c)) inicio = true;
+      else if (c !== " " && c !== '"') inicio = false;
+    }
+    return /[;,\t"\r\n]/.test(v) ? '"' + campo + '"' : campo;
   }
   // Whole GB, half up, as the command line writes them.
   const gbEntero = (bytes) => (bytes === null ? "" : String(Math.sign(bytes) * Math.round(Math.abs(bytes) / GB)));
@@ -882,7 +963,7 @@
     valor: (v) => String(v),
     fecha: (v) => fecha(v),
     gb: gbEntero,
-    dias: (v) => String(Math.floor((ahora - v) / DIA)),
+    dias: (v) => String(Math.floor((ahora - segundos(v)) / DIA)),
     equipo: (v) => T[EQ.nombre[v]],
     campo: (v) => NOMBRES_CAMPO.get(v) || String(v),
     sino: (v) => (v ? "sí" : "no"),
