@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,20 +11,10 @@
 namespace inventario {
 namespace {
 
+using testing::names_in;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
-
-std::vector<std::string> names_in(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::u8string name = entry.path().filename().u8string();
-        names.emplace_back(name.begin(), name.end());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(ReplacementFile, ReplacesTheDestinationOnlyWhenCommitted)
 {

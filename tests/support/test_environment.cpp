@@ -1,5 +1,6 @@
 #include "test_environment.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -25,6 +26,17 @@ void write_file(const std::filesystem::path& file, std::string_view bytes)
 std::string read_file(const std::filesystem::path& file)
 {
     return read_whole_file(file).value_or(std::string());
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TempFolder::TempFolder()

@@ -43,6 +43,9 @@ void write_file(const std::filesystem::path& file, std::string_view bytes);
 // The whole file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& file);
 
+// The names of a folder's entries, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
+
 // A new empty folder under the system's temp folder, removed with its content at the end.
 class TempFolder {
 public:
