@@ -7,6 +7,7 @@
 #include "inventory/capacity.h"
 #include "report/change_columns.h"
 #include "report/csv.h"
+#include "report/data_contract.h"
 #include "report/fleet_rules.h"
 #include "report/report_page.h"
 #include "report/script_data.h"
@@ -109,78 +110,6 @@ template <typename Columns> std::string csv_heading(const Columns& columns)
     return heading;
 }
 
-// How the page's export writes a CSV cell from the data, in the words of the page's script:
-// "texto" a text index, "valor" the value as it is, "fecha" seconds as a date, "gb" a byte count
-// in whole GB, "dias" the days from seconds to "ahora", "equipo" a machine's latest name,
-// "campo" a field's label, "sino" 1 or 0 as "sí" or "no".
-std::string_view csv_format(MachineValue value)
-{
-    switch (value) {
-    case MachineValue::text:
-        return "texto";
-    case MachineValue::gigabytes:
-        return "gb";
-    case MachineValue::last_run:
-    case MachineValue::first_run:
-        return "fecha";
-    case MachineValue::runs:
-        return "valor";
-    case MachineValue::days_since_last_run:
-        return "dias";
-    }
-    return {};
-}
-
-std::string_view csv_format(ChangeValue value)
-{
-    switch (value) {
-    case ChangeValue::machine:
-        return "equipo";
-    case ChangeValue::field:
-        return "campo";
-    case ChangeValue::kind:
-        return "valor";
-    case ChangeValue::before:
-    case ChangeValue::after:
-        return "texto";
-    case ChangeValue::before_run:
-    case ChangeValue::after_run:
-        return "fecha";
-    case ChangeValue::still_holds:
-        return "sino";
-    case ChangeValue::before_bytes: // not in the CSV
-    case ChangeValue::after_bytes:
-    case ChangeValue::before_list:
-    case ChangeValue::after_list:
-        break;
-    }
-    return {};
-}
-
-// "name":[{"titulo":...,"clave":...,"formato":...},...] of the columns that have a CSV heading.
-template <typename Columns, typename Key>
-void append_csv_columns(std::string& out, std::string_view name, const Columns& columns, Key key)
-{
-    out += ",\"";
-    out += name;
-    out += "\":[";
-    bool first = true;
-    for (const auto& column : columns) {
-        if (column.csv_heading.empty()) {
-            continue;
-        }
-        out += first ? "{\"titulo\":" : ",{\"titulo\":";
-        first = false;
-        append_script_data_string(out, column.csv_heading);
-        out += ",\"clave\":";
-        append_script_data_string(out, key(column));
-        out += ",\"formato\":";
-        append_script_data_string(out, csv_format(column.value));
-        out += '}';
-    }
-    out += ']';
-}
-
 // A capacity field's text as its byte count in the data, null for the other fields.
 void append_change_bytes(std::string& out, const Fleet& fleet, const Change& change,
                          std::uint32_t text)
@@ -274,36 +203,57 @@ void append_change_csv(std::string& out, const Fleet& fleet, const Change& chang
     }
 }
 
-// What the page reads about the columns of the data: the machine table's columns and titles, the
-// columns of each CSV for its export and the labels of the changed fields.
-void append_column_descriptions(std::string& out)
+// One cell of the uses in the page's data.
+void append_use_data(std::string& out, const Use& use, UseValue value)
 {
-    out += ",\"columnasEquipos\":[";
-    bool first_column = true;
-    for (const MachineColumn& column : k_machine_columns) {
-        if (column.title.empty()) {
-            continue;
-        }
-        out += first_column ? "{\"clave\":" : ",{\"clave\":";
-        first_column = false;
-        append_script_data_string(out, data_key(column));
-        out += ",\"titulo\":";
-        append_script_data_string(out, column.title);
-        out += '}';
+    switch (value) {
+    case UseValue::machine:
+        out += std::to_string(use.machine);
+        break;
+    case UseValue::windows_user:
+        out += std::to_string(use.windows_user);
+        break;
+    case UseValue::person:
+        out += std::to_string(use.person);
+        break;
+    case UseValue::first_run:
+        out += std::to_string(seconds_of(use.first_run));
+        break;
+    case UseValue::last_run:
+        out += std::to_string(seconds_of(use.last_run));
+        break;
+    case UseValue::runs:
+        out += std::to_string(use.runs);
+        break;
     }
-    out += ']';
-    append_csv_columns(out, "columnasCsvEquipos", k_machine_columns,
-                       [](const MachineColumn& column) { return data_key(column); });
-    append_csv_columns(out, "columnasCsvCambios", k_change_columns,
-                       [](const ChangeColumn& column) { return column.key; });
-    out += ",\"camposCambios\":{";
-    for (const ChangeField& field : k_change_fields) {
-        out += &field == k_change_fields.data() ? "" : ",";
-        append_script_data_string(out, field.column);
-        out += ':';
-        append_script_data_string(out, field.label);
+}
+
+// One figure of the summary; a date is null when there is no run at all.
+void append_summary_figure(std::string& out, const Fleet& fleet, SummaryValue value)
+{
+    const auto optional_date = [&out](const std::optional<DateKey>& date) {
+        out += date ? std::to_string(seconds_of(*date)) : std::string{"null"};
+    };
+    switch (value) {
+    case SummaryValue::machines:
+        out += std::to_string(fleet.machines.size());
+        break;
+    case SummaryValue::estimated:
+        out += std::to_string(fleet.machines.size() - fleet.renames.size());
+        break;
+    case SummaryValue::runs:
+        out += std::to_string(fleet.runs);
+        break;
+    case SummaryValue::people:
+        out += std::to_string(fleet.people);
+        break;
+    case SummaryValue::first_run:
+        optional_date(fleet.first_run);
+        break;
+    case SummaryValue::last_run:
+        optional_date(fleet.last_run);
+        break;
     }
-    out += '}';
 }
 
 // Writes one table of the data, "name":{"column":[...],...}, a column at a time; the first
@@ -405,19 +355,14 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
     BufferedFile& file = page_;
     std::string& out = file.buffer();
     out += report_page::k_before_data;
-    out += "{\"version\":2,\"generado\":";
+    out += "{\"version\":3,\"generado\":";
     append_script_data_string(out, moment_.generated);
     out += ",\"ahora\":";
     append_number(out, seconds_of(moment_.now));
     out += ",\"diasSinReportar\":";
     append_number(out, stale_days_);
-    out += ",\"unidades\":[";
-    for (std::size_t i = 0; i < capacity_units.size(); ++i) {
-        out += i == 0 ? "" : ",";
-        append_script_data_string(out, capacity_units[i]);
-    }
-    out += ']';
-    append_column_descriptions(out);
+    out += ",\"contrato\":";
+    append_data_contract(out);
     out += ',';
     if (auto written = append_column(file, "textos", fleet.texts.size(),
                                      [&fleet](std::string& o, std::size_t i) {
@@ -428,17 +373,8 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
         return written;
     }
 
-    // Each table: one column after another, every column as long as the table.
-    const auto table = [&file](std::string_view name, std::size_t rows,
-                               const auto&... columns) -> std::expected<void, Failure> {
-        TableWriter writer{file, name, rows};
-        (writer.column(columns.first, columns.second), ...);
-        return writer.end();
-    };
-    const auto column = [](std::string_view name, auto cell) { return std::pair{name, cell}; };
-
     const std::vector<Machine>& machines = fleet.machines;
-    TableWriter machine_table{file, "equipos", machines.size()};
+    TableWriter machine_table{file, k_machines_table, machines.size()};
     for (std::size_t t = 0; t < k_run_texts; ++t) {
         const RunTextColumn& text = k_run_text_columns[t];
         machine_table.column(text.key, [&machines, t](std::string& o, std::size_t i) {
@@ -451,7 +387,7 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
                                  });
         }
     }
-    machine_table.column("marca", [&machines](std::string& o, std::size_t i) {
+    machine_table.column(k_brand_key, [&machines](std::string& o, std::size_t i) {
         o += std::to_string(machines[i].brand);
     });
     machine_table.column(k_first_run_key, [&machines](std::string& o, std::size_t i) {
@@ -468,31 +404,18 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
     }
 
     const std::vector<Use>& uses = fleet.uses;
-    if (auto written = table(
-            "usos", uses.size(),
-            column("equipo", [&uses](std::string& o,
-                                     std::size_t i) { o += std::to_string(uses[i].machine); }),
-            column("usuario",
-                   [&uses](std::string& o, std::size_t i) {
-                       o += std::to_string(uses[i].windows_user);
-                   }),
-            column("persona",
-                   [&uses](std::string& o, std::size_t i) { o += std::to_string(uses[i].person); }),
-            column("primera",
-                   [&uses](std::string& o, std::size_t i) {
-                       o += std::to_string(seconds_of(uses[i].first_run));
-                   }),
-            column("ultima",
-                   [&uses](std::string& o, std::size_t i) {
-                       o += std::to_string(seconds_of(uses[i].last_run));
-                   }),
-            column("ejecuciones",
-                   [&uses](std::string& o, std::size_t i) { o += std::to_string(uses[i].runs); }));
-        !written) {
+    TableWriter use_table{file, k_uses_table, uses.size()};
+    for (const UseColumn& use_column : k_use_columns) {
+        use_table.column(use_column.key,
+                         [&uses, value = use_column.value](std::string& o, std::size_t i) {
+                             append_use_data(o, uses[i], value);
+                         });
+    }
+    if (auto written = use_table.end(); !written) {
         return written;
     }
 
-    TableWriter change_table{file, "cambios", fleet.changes.size()};
+    TableWriter change_table{file, k_changes_table, fleet.changes.size()};
     for (const ChangeColumn& change_column : k_change_columns) {
         change_table.column(change_column.key,
                             [&fleet, value = change_column.value](std::string& o, std::size_t i) {
@@ -504,62 +427,52 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
     }
 
     const auto& weeks = fleet.weeks;
-    if (auto written =
-            table("semanas", weeks.size(),
-                  column("lunes", [&weeks](std::string& o,
-                                           std::size_t i) { o += std::to_string(weeks[i].first); }),
-                  column("ejecuciones",
-                         [&weeks](std::string& o, std::size_t i) {
-                             o += std::to_string(weeks[i].second);
-                         }));
-        !written) {
+    TableWriter week_table{file, k_weeks_table, weeks.size()};
+    week_table.column(k_week_columns[0].key, [&weeks](std::string& o, std::size_t i) {
+        o += std::to_string(weeks[i].first);
+    });
+    week_table.column(k_week_columns[1].key, [&weeks](std::string& o, std::size_t i) {
+        o += std::to_string(weeks[i].second);
+    });
+    if (auto written = week_table.end(); !written) {
         return written;
     }
 
     const auto& renames = fleet.renames;
-    if (auto written = table("renombres", renames.size(),
-                             column("anterior",
-                                    [&renames](std::string& o, std::size_t i) {
-                                        o += std::to_string(renames[i].old_machine);
-                                    }),
-                             column("nuevo",
-                                    [&renames](std::string& o, std::size_t i) {
-                                        o += std::to_string(renames[i].new_machine);
-                                    }),
-                             column("dias",
-                                    [&renames](std::string& o, std::size_t i) {
-                                        o += std::to_string(renames[i].gap_days);
-                                    }));
-        !written) {
-        return written;
-    }
-    const auto& duplicates = fleet.duplicates;
-    if (auto written = table(
-            "duplicados", duplicates.size(),
-            column("a", [&duplicates](std::string& o,
-                                      std::size_t i) { o += std::to_string(duplicates[i].a); }),
-            column("b", [&duplicates](std::string& o,
-                                      std::size_t i) { o += std::to_string(duplicates[i].b); }));
-        !written) {
+    TableWriter rename_table{file, k_renames_table, renames.size()};
+    rename_table.column(k_rename_columns[0].key, [&renames](std::string& o, std::size_t i) {
+        o += std::to_string(renames[i].old_machine);
+    });
+    rename_table.column(k_rename_columns[1].key, [&renames](std::string& o, std::size_t i) {
+        o += std::to_string(renames[i].new_machine);
+    });
+    rename_table.column(k_rename_columns[2].key, [&renames](std::string& o, std::size_t i) {
+        o += std::to_string(renames[i].gap_days);
+    });
+    if (auto written = rename_table.end(); !written) {
         return written;
     }
 
-    const auto optional_date = [](const std::optional<DateKey>& date) {
-        return date ? std::to_string(seconds_of(*date)) : std::string{"null"};
-    };
+    const auto& duplicates = fleet.duplicates;
+    TableWriter duplicate_table{file, k_duplicates_table, duplicates.size()};
+    duplicate_table.column(
+        k_duplicate_columns[0].key,
+        [&duplicates](std::string& o, std::size_t i) { o += std::to_string(duplicates[i].a); });
+    duplicate_table.column(
+        k_duplicate_columns[1].key,
+        [&duplicates](std::string& o, std::size_t i) { o += std::to_string(duplicates[i].b); });
+    if (auto written = duplicate_table.end(); !written) {
+        return written;
+    }
+
     std::string& tail = file.buffer();
-    tail += ",\"resumen\":{\"equipos\":";
-    append_number(tail, static_cast<std::int64_t>(machines.size()));
-    tail += ",\"estimados\":";
-    append_number(tail, static_cast<std::int64_t>(machines.size() - renames.size()));
-    tail += ",\"ejecuciones\":";
-    append_number(tail, fleet.runs);
-    tail += ",\"personas\":";
-    append_number(tail, fleet.people);
-    tail += ",\"primera\":";
-    tail += optional_date(fleet.first_run);
-    tail += ",\"ultima\":";
-    tail += optional_date(fleet.last_run);
+    tail += ",\"resumen\":{";
+    for (const SummaryFigure& figure : k_summary_figures) {
+        tail += &figure == k_summary_figures.data() ? "\"" : ",\"";
+        tail += figure.key;
+        tail += "\":";
+        append_summary_figure(tail, fleet, figure.value);
+    }
     tail += "}}";
     tail += report_page::k_after_data;
     return file.flush_if_full();

@@ -212,9 +212,9 @@ class ReportTest(unittest.TestCase):
         data = page_data((report.folder / "inventario.html").read_text(encoding="utf-8"))
         fleet = self.fleet
 
-        self.assertEqual(data["version"], 2)
+        self.assertEqual(data["version"], 3)
         self.assertEqual(data["diasSinReportar"], 90)
-        self.assertEqual(data["unidades"], ["B", "KB", "MB", "GB", "TB", "PB"])
+        self.assertEqual(data["contrato"]["unidades"], ["B", "KB", "MB", "GB", "TB", "PB"])
         self.assertRegex(data["generado"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")
         now = datetime.datetime.fromisoformat(data["generado"]).replace(
             tzinfo=datetime.timezone.utc)

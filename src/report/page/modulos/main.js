@@ -1,0 +1,38 @@
+// Main wires the page: it decodes the data, gathers the address keys of every view into the one
+// state, makes the views that the first screen shows, reads the address, marks the page ready,
+// and only then makes the views further down (silent machines, renames, models, charts).
+const Main = (function () {
+  function arrancar() {
+    const d = Datos.decodificar(JSON.parse(document.getElementById("datos").textContent));
+    const f = Flota.crear(d);
+    const claves = Object.assign({}, Equipos.claves(d, f), Historial.claves(d, f), Cambios.claves(d));
+    const estado = Estado.crear(claves, Cambios.porDefecto, window);
+    estado.alCambiar(() => Resumen.dibujarNota(estado.notas()));
+
+    const silencio = Resumen.silenciosos(f);
+    Resumen.dibujar(d, f, silencio);
+    const equipos = Equipos.crear(d, f, estado);
+    const cambios = Cambios.crear(d, f, estado);
+    Historial.crear(d, f, estado, cambios);
+    const tablas = [equipos.tabla, cambios.tabla];
+    Exportar.crear(d, f, equipos.tabla, cambios.tabla, () => tablas);
+    tablas.push(Renombres.dibujarSilenciosos(f, silencio));
+    tablas.push(...Renombres.dibujarRenombres(f));
+    tablas.push(Modelos.dibujar(f));
+    Graficos.dibujar(d, f);
+
+    estado.desdeDireccion();
+    if (estado.valor("equipo") !== "") document.getElementById("historial").scrollIntoView();
+    window.addEventListener("hashchange", () => estado.desdeDireccion());
+    setTimeout(equipos.prepararPorPartes, 0);
+    document.body.classList.add("listo");
+  }
+  return { arrancar: arrancar };
+})();
+
+// In a page, the page starts; in Node's tests (no document) the pure modules are handed over.
+if (typeof document === "undefined") {
+  globalThis.modulosDelInforme = { Datos, Formatos, Fragmento, Busqueda, Filtros, Csv, Escalas };
+} else {
+  Main.arrancar();
+}

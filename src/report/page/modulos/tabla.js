@@ -1,0 +1,175 @@
+// Tabla owns a paged table: its headings with their sort buttons, its rows in pages, the row
+// count line and the page controls. It draws only the page on screen (every row for printing).
+// Rows are indexes 0..total-1. columnas: [{ clave, titulo, valor(i) -> text, orden(i) ->
+// number|string|null, pinta(td, i), numerica, clase, claseCelda(i) }]. A null sort key (a
+// capacity that is not a figure) sorts after every figure, in either direction.
+const Tabla = (function () {
+  const { el } = Dom;
+  const { formato, collator } = Formatos;
+
+  function paginada(opciones) {
+    const tabla = document.getElementById(opciones.tabla);
+    const cuerpo = tabla.tBodies[0];
+    const cabecera = tabla.tHead.rows[0];
+    const paginas = document.getElementById(opciones.paginas);
+    const conteo = opciones.conteo ? document.getElementById(opciones.conteo) : null;
+    const columnas = opciones.columnas;
+    const total = opciones.total;
+    // The rows the table holds before any filter (the silent list holds only the silent ones).
+    const base = opciones.inicial ? opciones.inicial.length : total;
+    let filas = opciones.inicial ? opciones.inicial.slice() : Array.from({ length: total }, (_, i) => i);
+    let pagina = 0;
+    let porPagina = 100;
+    let orden = { columna: -1, ascendente: true };
+    let todas = false; // every row drawn, for printing
+
+    const botones = columnas.map((columna, i) => {
+      const th = el("th");
+      th.scope = "col";
+      const boton = el("button", "ordenar", columna.titulo);
+      boton.type = "button";
+      boton.addEventListener("click", () => {
+        const ascendente = orden.columna === i ? !orden.ascendente : true;
+        if (opciones.alOrdenar) opciones.alOrdenar(columna.clave, ascendente);
+        else ordenar(i, ascendente);
+      });
+      th.appendChild(boton);
+      if (columna.numerica) th.classList.add("numero");
+      if (columna.clase) th.classList.add(columna.clase);
+      cabecera.appendChild(th);
+      return th;
+    });
+
+    const anterior = el("button", null, "‹ Anterior");
+    anterior.type = "button";
+    const siguiente = el("button", null, "Siguiente ›");
+    siguiente.type = "button";
+    const posicion = el("span", "posicion");
+    const tamanoPagina = el("select");
+    tamanoPagina.setAttribute("aria-label", "Filas por página");
+    for (const n of [50, 100, 500, 1000]) {
+      const opcion = el("option", null, n + " por página");
+      opcion.value = String(n);
+      if (n === porPagina) opcion.selected = true;
+      tamanoPagina.appendChild(opcion);
+    }
+    anterior.addEventListener("click", () => irA(pagina - 1));
+    siguiente.addEventListener("click", () => irA(pagina + 1));
+    tamanoPagina.addEventListener("change", () => {
+      porPagina = Number(tamanoPagina.value);
+      irA(0);
+    });
+    paginas.append(anterior, posicion, siguiente, tamanoPagina);
+
+    const totalPaginas = () => Math.max(1, Math.ceil(filas.length / porPagina));
+    function irA(n) {
+      pagina = Math.min(Math.max(0, n), totalPaginas() - 1);
+      pintar();
+    }
+
+    function celda(columna, i) {
+      const td = el("td");
+      if (columna.pinta) columna.pinta(td, i);
+      else td.textContent = columna.valor(i);
+      if (td.textContent === "") td.classList.add("vacio");
+      if (columna.numerica) td.classList.add("numero");
+      if (columna.clase) td.classList.add(columna.clase);
+      td.classList.add("c-" + columna.clave);
+      if (columna.claseCelda) {
+        const c = columna.claseCelda(i);
+        if (c) td.classList.add(c);
+      }
+      return td;
+    }
+
+    function pintar() {
+      const desde = todas ? 0 : pagina * porPagina;
+      const hasta = todas ? filas.length : Math.min(filas.length, desde + porPagina);
+      const fragmento = document.createDocumentFragment();
+      for (let k = desde; k < hasta; k++) {
+        const i = filas[k];
+        const tr = el("tr");
+        if (opciones.fila) opciones.fila(tr, i);
+        for (const columna of columnas) tr.appendChild(celda(columna, i));
+        fragmento.appendChild(tr);
+      }
+      if (hasta === desde) {
+        const tr = el("tr", "sin-filas");
+        const td = el("td", null, total === 0 && opciones.sinDatos ? opciones.sinDatos : opciones.vacio);
+        td.colSpan = columnas.length;
+        tr.appendChild(td);
+        fragmento.appendChild(tr);
+      }
+      cuerpo.replaceChildren(fragmento);
+      posicion.textContent = "Página " + formato(pagina + 1) + " de " + formato(totalPaginas());
+      anterior.disabled = pagina === 0;
+      siguiente.disabled = pagina >= totalPaginas() - 1;
+      paginas.hidden = filas.length <= 50;
+      if (conteo) {
+        let t = filas.length === 0 ? "Ninguna fila"
+          : "Filas " + formato(desde + 1) + "–" + formato(hasta) + " de " + formato(filas.length);
+        if (filas.length !== base) t += " (filtradas de " + formato(base) + ")";
+        conteo.textContent = t;
+      }
+    }
+
+    function ordenar(columna, ascendente) {
+      orden = { columna: columna, ascendente: ascendente };
+      botones.forEach((th, i) => {
+        if (i === columna) th.setAttribute("aria-sort", ascendente ? "ascending" : "descending");
+        else th.removeAttribute("aria-sort");
+      });
+      ordenarFilas();
+      irA(0);
+    }
+
+    // Keys computed once per sort, not at every comparison.
+    function ordenarFilas() {
+      if (orden.columna < 0) return;
+      const columna = columnas[orden.columna];
+      const clave = columna.orden || columna.valor;
+      const claves = new Array(total);
+      for (const i of filas) claves[i] = clave(i);
+      const signo = orden.ascendente ? 1 : -1;
+      filas.sort((a, b) => {
+        const x = claves[a];
+        const y = claves[b];
+        if (x === null || y === null) {
+          if (x !== y) return x === null ? 1 : -1;
+          return collator.compare(columna.valor(a), columna.valor(b)) || a - b;
+        }
+        if (typeof x === "number") return signo * (x - y) || a - b;
+        return signo * collator.compare(x, y) || a - b;
+      });
+    }
+
+    // Keeps the rows for which acepta(i) holds, in the current order.
+    function filtrar(acepta) {
+      const elegidas = [];
+      if (opciones.inicial) {
+        for (const i of opciones.inicial) if (acepta(i)) elegidas.push(i);
+      } else {
+        for (let i = 0; i < total; i++) if (acepta(i)) elegidas.push(i);
+      }
+      filas = elegidas;
+      ordenarFilas();
+      irA(0);
+      return filas.length;
+    }
+
+    pintar();
+    return {
+      filtrar: filtrar,
+      // Sorts by the column of that key (none if it has none).
+      ordenar: (clave, ascendente) => ordenar(columnas.findIndex((c) => c.clave === clave), ascendente),
+      filas: () => filas,
+      imprimir: (si) => {
+        todas = si;
+        pintar();
+      },
+      pintar: pintar,
+    };
+  }
+
+  return { paginada: paginada };
+})();
