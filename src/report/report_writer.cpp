@@ -1,6 +1,7 @@
 #include "report/report_writer.h"
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/whole_number.h"
@@ -9,6 +10,7 @@
 #include "report/csv.h"
 #include "report/data_contract.h"
 #include "report/fleet_rules.h"
+#include "report/packed_column.h"
 #include "report/report_page.h"
 #include "report/script_data.h"
 
@@ -165,6 +167,35 @@ void append_change_data(std::string& out, const Fleet& fleet, const Change& chan
     }
 }
 
+// One numeric cell of the changes in the page's data (every kind but keys and byte counts).
+std::int64_t change_number(const Fleet& fleet, const Change& change, ChangeValue value)
+{
+    switch (value) {
+    case ChangeValue::machine:
+        return change.machine;
+    case ChangeValue::before:
+        return change.before;
+    case ChangeValue::after:
+        return change.after;
+    case ChangeValue::before_list:
+        return change.before_list;
+    case ChangeValue::after_list:
+        return change.after_list;
+    case ChangeValue::before_run:
+        return seconds_of(change.before_run);
+    case ChangeValue::after_run:
+        return seconds_of(change.after_run);
+    case ChangeValue::still_holds:
+        return fleet.still_holds(change) ? 1 : 0;
+    case ChangeValue::field: // written as values
+    case ChangeValue::kind:
+    case ChangeValue::before_bytes:
+    case ChangeValue::after_bytes:
+        break;
+    }
+    return 0;
+}
+
 // One cell of the CSV of changes; nothing for the columns the CSV does not have.
 void append_change_csv(std::string& out, const Fleet& fleet, const Change& change,
                        ChangeValue value)
@@ -204,28 +235,23 @@ void append_change_csv(std::string& out, const Fleet& fleet, const Change& chang
 }
 
 // One cell of the uses in the page's data.
-void append_use_data(std::string& out, const Use& use, UseValue value)
+std::int64_t use_number(const Use& use, UseValue value)
 {
     switch (value) {
     case UseValue::machine:
-        out += std::to_string(use.machine);
-        break;
+        return use.machine;
     case UseValue::windows_user:
-        out += std::to_string(use.windows_user);
-        break;
+        return use.windows_user;
     case UseValue::person:
-        out += std::to_string(use.person);
-        break;
+        return use.person;
     case UseValue::first_run:
-        out += std::to_string(seconds_of(use.first_run));
-        break;
+        return seconds_of(use.first_run);
     case UseValue::last_run:
-        out += std::to_string(seconds_of(use.last_run));
-        break;
+        return seconds_of(use.last_run);
     case UseValue::runs:
-        out += std::to_string(use.runs);
-        break;
+        return use.runs;
     }
+    return 0;
 }
 
 // One figure of the summary; a date is null when there is no run at all.
@@ -281,6 +307,58 @@ public:
         result_ = append_column(file_, key, rows_, cell);
     }
 
+    // A column of whole numbers, packed (packed_column.h).
+    template <typename Number> void numbers(std::string_view key, Number number)
+    {
+        if (!start(key)) {
+            return;
+        }
+        std::string& out = file_.buffer();
+        out += '"';
+        PackedColumn packed{out};
+        for (std::size_t i = 0; i < rows_; ++i) {
+            packed.add(number(i));
+            if (out.size() >= k_flush_size) {
+                if (result_ = file_.flush_if_full(); !result_) {
+                    return;
+                }
+            }
+        }
+        out += '"';
+    }
+
+    // A column of few distinct values (byte counts, keys) as {"valores":[each value once],
+    // "indices":"packed index of each row's value"}; each cell appends its JSON value.
+    template <typename Cell> void values(std::string_view key, Cell cell)
+    {
+        if (!start(key)) {
+            return;
+        }
+        std::unordered_map<std::string, std::int64_t> index;
+        std::string distinct;
+        std::string indices;
+        PackedColumn packed{indices};
+        std::string value;
+        for (std::size_t i = 0; i < rows_; ++i) {
+            value.clear();
+            cell(value, i);
+            const auto [at, added] =
+                index.try_emplace(value, static_cast<std::int64_t>(index.size()));
+            if (added) {
+                distinct += index.size() == 1 ? "" : ",";
+                distinct += value;
+            }
+            packed.add(at->second);
+        }
+        std::string& out = file_.buffer();
+        out += "{\"valores\":[";
+        out += distinct;
+        out += "],\"indices\":\"";
+        out += indices;
+        out += "\"}";
+        result_ = file_.flush_if_full();
+    }
+
     std::expected<void, Failure> end()
     {
         file_.buffer() += '}';
@@ -288,6 +366,23 @@ public:
     }
 
 private:
+    // Starts the column "key": unless an earlier write failed.
+    bool start(std::string_view key)
+    {
+        if (!result_) {
+            return false;
+        }
+        std::string& out = file_.buffer();
+        if (!first_) {
+            out += ',';
+        }
+        first_ = false;
+        out += '"';
+        out += key;
+        out += "\":";
+        return true;
+    }
+
     BufferedFile& file_;
     std::size_t rows_;
     bool first_ = true;
@@ -377,27 +472,25 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
     TableWriter machine_table{file, k_machines_table, machines.size()};
     for (std::size_t t = 0; t < k_run_texts; ++t) {
         const RunTextColumn& text = k_run_text_columns[t];
-        machine_table.column(text.key, [&machines, t](std::string& o, std::size_t i) {
-            o += std::to_string(machines[i].latest[t]);
+        machine_table.numbers(text.key, [&machines, t](std::size_t i) {
+            return static_cast<std::int64_t>(machines[i].latest[t]);
         });
         if (!text.bytes_key.empty()) {
-            machine_table.column(text.bytes_key,
+            machine_table.values(text.bytes_key,
                                  [&machines, &fleet, t](std::string& o, std::size_t i) {
                                      append_bytes(o, fleet.texts.text(machines[i].latest[t]));
                                  });
         }
     }
-    machine_table.column(k_brand_key, [&machines](std::string& o, std::size_t i) {
-        o += std::to_string(machines[i].brand);
+    machine_table.numbers(k_brand_key, [&machines](std::size_t i) {
+        return static_cast<std::int64_t>(machines[i].brand);
     });
-    machine_table.column(k_first_run_key, [&machines](std::string& o, std::size_t i) {
-        o += std::to_string(seconds_of(machines[i].first_run));
-    });
-    machine_table.column(k_last_run_key, [&machines](std::string& o, std::size_t i) {
-        o += std::to_string(seconds_of(machines[i].last_run));
-    });
-    machine_table.column(k_runs_key, [&machines](std::string& o, std::size_t i) {
-        o += std::to_string(machines[i].runs);
+    machine_table.numbers(k_first_run_key,
+                          [&machines](std::size_t i) { return seconds_of(machines[i].first_run); });
+    machine_table.numbers(k_last_run_key,
+                          [&machines](std::size_t i) { return seconds_of(machines[i].last_run); });
+    machine_table.numbers(k_runs_key, [&machines](std::size_t i) {
+        return static_cast<std::int64_t>(machines[i].runs);
     });
     if (auto written = machine_table.end(); !written) {
         return written;
@@ -406,10 +499,9 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
     const std::vector<Use>& uses = fleet.uses;
     TableWriter use_table{file, k_uses_table, uses.size()};
     for (const UseColumn& use_column : k_use_columns) {
-        use_table.column(use_column.key,
-                         [&uses, value = use_column.value](std::string& o, std::size_t i) {
-                             append_use_data(o, uses[i], value);
-                         });
+        use_table.numbers(use_column.key, [&uses, value = use_column.value](std::size_t i) {
+            return use_number(uses[i], value);
+        });
     }
     if (auto written = use_table.end(); !written) {
         return written;
@@ -417,10 +509,18 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
 
     TableWriter change_table{file, k_changes_table, fleet.changes.size()};
     for (const ChangeColumn& change_column : k_change_columns) {
-        change_table.column(change_column.key,
-                            [&fleet, value = change_column.value](std::string& o, std::size_t i) {
-                                append_change_data(o, fleet, fleet.changes[i], value);
-                            });
+        const DataKind kind = change_data_kind(change_column.value);
+        if (kind == DataKind::key || kind == DataKind::bytes) {
+            change_table.values(change_column.key, [&fleet, value = change_column.value](
+                                                       std::string& o, std::size_t i) {
+                append_change_data(o, fleet, fleet.changes[i], value);
+            });
+        } else {
+            change_table.numbers(change_column.key,
+                                 [&fleet, value = change_column.value](std::size_t i) {
+                                     return change_number(fleet, fleet.changes[i], value);
+                                 });
+        }
     }
     if (auto written = change_table.end(); !written) {
         return written;
@@ -428,39 +528,34 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
 
     const auto& weeks = fleet.weeks;
     TableWriter week_table{file, k_weeks_table, weeks.size()};
-    week_table.column(k_week_columns[0].key, [&weeks](std::string& o, std::size_t i) {
-        o += std::to_string(weeks[i].first);
-    });
-    week_table.column(k_week_columns[1].key, [&weeks](std::string& o, std::size_t i) {
-        o += std::to_string(weeks[i].second);
-    });
+    week_table.numbers(k_week_columns[0].key, [&weeks](std::size_t i) { return weeks[i].first; });
+    week_table.numbers(k_week_columns[1].key, [&weeks](std::size_t i) { return weeks[i].second; });
     if (auto written = week_table.end(); !written) {
         return written;
     }
 
     const auto& renames = fleet.renames;
     TableWriter rename_table{file, k_renames_table, renames.size()};
-    rename_table.column(k_rename_columns[0].key, [&renames](std::string& o, std::size_t i) {
-        o += std::to_string(renames[i].old_machine);
+    rename_table.numbers(k_rename_columns[0].key, [&renames](std::size_t i) {
+        return static_cast<std::int64_t>(renames[i].old_machine);
     });
-    rename_table.column(k_rename_columns[1].key, [&renames](std::string& o, std::size_t i) {
-        o += std::to_string(renames[i].new_machine);
+    rename_table.numbers(k_rename_columns[1].key, [&renames](std::size_t i) {
+        return static_cast<std::int64_t>(renames[i].new_machine);
     });
-    rename_table.column(k_rename_columns[2].key, [&renames](std::string& o, std::size_t i) {
-        o += std::to_string(renames[i].gap_days);
-    });
+    rename_table.numbers(k_rename_columns[2].key,
+                         [&renames](std::size_t i) { return renames[i].gap_days; });
     if (auto written = rename_table.end(); !written) {
         return written;
     }
 
     const auto& duplicates = fleet.duplicates;
     TableWriter duplicate_table{file, k_duplicates_table, duplicates.size()};
-    duplicate_table.column(
-        k_duplicate_columns[0].key,
-        [&duplicates](std::string& o, std::size_t i) { o += std::to_string(duplicates[i].a); });
-    duplicate_table.column(
-        k_duplicate_columns[1].key,
-        [&duplicates](std::string& o, std::size_t i) { o += std::to_string(duplicates[i].b); });
+    duplicate_table.numbers(k_duplicate_columns[0].key, [&duplicates](std::size_t i) {
+        return static_cast<std::int64_t>(duplicates[i].a);
+    });
+    duplicate_table.numbers(k_duplicate_columns[1].key, [&duplicates](std::size_t i) {
+        return static_cast<std::int64_t>(duplicates[i].b);
+    });
     if (auto written = duplicate_table.end(); !written) {
         return written;
     }

@@ -98,3 +98,21 @@ test("decoding: a name the contract does not define throws and names it", () => 
   assert.throws(() => sinContrato.columnas("equipos", ["ultima"]), /equipos\.ultima/);
   assert.throws(() => datos((crudo) => delete crudo.contrato), /contrato/);
 });
+
+test("packed columns read back as the report writes them (the shared cases)", () => {
+  const tabla = require("../cases/packed_columns.json");
+  assert.ok(tabla.cases.length >= 10);
+  for (const c of tabla.cases) assert.deepEqual([...Datos.desempaquetar(c.packed)], c.values, c.packed);
+  for (const malo of ["g", "A*", "Añ", "A\"", "gggggg"]) assert.throws(() => Datos.desempaquetar(malo), /columna empaquetada/, malo);
+});
+
+test("a column as an array, packed, or as few values and their indexes", () => {
+  const casos = [
+    [[1, null, 3], [1, null, 3]],
+    ["CCCC", [1, 2, 3, 4]],
+    [{ valores: [null, 17179869184], indices: "ACBA" }, [null, 17179869184, null, null]],
+    [{ valores: ["memoria-baja", "cpu"], indices: "AC" }, ["memoria-baja", "cpu"]],
+    [7, []],
+  ];
+  for (const [guardada, valores] of casos) assert.deepEqual([...Datos.columna(guardada)], valores, JSON.stringify(guardada));
+});

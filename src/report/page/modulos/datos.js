@@ -5,6 +5,46 @@
 const Datos = (function () {
   const tiene = (objeto, clave) => objeto !== null && typeof objeto === "object" && Object.prototype.hasOwnProperty.call(objeto, clave);
 
+  // The packed columns of whole numbers (packed_column.h): differences from the previous value,
+  // each in groups of five bits, lowest first, one character of DIGITOS each; a character of the
+  // upper half has another group after it.
+  const DIGITOS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  const VALOR = new Int8Array(128).fill(-1);
+  for (let k = 0; k < DIGITOS.length; k++) VALOR[DIGITOS.charCodeAt(k)] = k;
+  function desempaquetar(texto) {
+    const valores = [];
+    let anterior = 0;
+    let plegado = 0;
+    let escala = 1;
+    for (let k = 0; k < texto.length; k++) {
+      const c = texto.charCodeAt(k);
+      const d = c < 128 ? VALOR[c] : -1;
+      if (d < 0) throw new Error("columna empaquetada no válida");
+      plegado += (d & 31) * escala;
+      if (d >= 32) {
+        escala *= 32;
+        continue;
+      }
+      anterior += plegado % 2 === 1 ? -(plegado + 1) / 2 : plegado / 2;
+      valores.push(anterior);
+      plegado = 0;
+      escala = 1;
+    }
+    if (escala !== 1) throw new Error("columna empaquetada cortada");
+    return valores;
+  }
+
+  // A column as the data holds it: an array, a packed string, or few distinct values and the
+  // packed index of each row's.
+  function columna(valor) {
+    if (Array.isArray(valor)) return valor;
+    if (typeof valor === "string") return desempaquetar(valor);
+    if (valor !== null && typeof valor === "object" && Array.isArray(valor.valores) && typeof valor.indices === "string") {
+      return desempaquetar(valor.indices).map((k) => valor.valores[k]);
+    }
+    return [];
+  }
+
   function decodificar(crudo) {
     const contrato = crudo.contrato;
     if (!tiene(crudo, "contrato") || !tiene(contrato, "tablas")) throw new Error("los datos no traen su contrato");
@@ -15,15 +55,20 @@ const Datos = (function () {
       if (!tiene(contrato.tablas, nombre)) throw new Error("el contrato de los datos no define la tabla " + nombre);
       if (abiertas.has(nombre)) return abiertas.get(nombre);
       const columnas = contrato.tablas[nombre];
-      const valores = tiene(crudo, nombre) ? crudo[nombre] : {};
-      const primera = Object.keys(columnas).find((clave) => Array.isArray(valores[clave]));
+      const guardadas = tiene(crudo, nombre) ? crudo[nombre] : {};
+      // Each column unpacked the first time it is read.
+      const leidas = new Map();
+      const leer = (clave) => {
+        if (!leidas.has(clave)) leidas.set(clave, tiene(guardadas, clave) ? columna(guardadas[clave]) : []);
+        return leidas.get(clave);
+      };
+      const primera = Object.keys(columnas).find((clave) => tiene(guardadas, clave));
       const abierta = {
-        filas: primera === undefined ? 0 : valores[primera].length,
+        filas: primera === undefined ? 0 : leer(primera).length,
         col(clave) {
           if (!tiene(columnas, clave)) throw new Error("el contrato de los datos no define la columna " + nombre + "." + clave);
-          return Array.isArray(valores[clave]) ? valores[clave] : [];
+          return leer(clave);
         },
-        tiene: (clave) => tiene(columnas, clave) && Array.isArray(valores[clave]),
         tipo(clave) {
           if (!tiene(columnas, clave)) throw new Error("el contrato de los datos no define la columna " + nombre + "." + clave);
           return columnas[clave];
@@ -69,5 +114,5 @@ const Datos = (function () {
     };
   }
 
-  return { decodificar: decodificar };
+  return { decodificar: decodificar, desempaquetar: desempaquetar, columna: columna };
 })();
