@@ -152,7 +152,7 @@ async function main() {
       const started = Date.now();
       await page.goto("about:blank");
       await page.goto(pageUrl + (fragment ? "#" + fragment : ""), { waitUntil: "load", timeout: 120000 });
-      await page.waitForSelector("body.listo", { timeout: 120000 });
+      await page.waitForSelector("body.listo.completa", { timeout: 120000 });
       return Date.now() - started;
     }
     const text = (selector) => page.$eval(selector, (node) => node.textContent);
@@ -666,7 +666,7 @@ async function main() {
       const weeksErrors = [];
       weeksPage.on("pageerror", (error) => weeksErrors.push(error.message));
       await weeksPage.goto(pathToFileURL(expected.weeksPage).href, { waitUntil: "load", timeout: 120000 });
-      const ready = await weeksPage.waitForSelector("body.listo", { timeout: 120000 }).then(() => true, () => false);
+      const ready = await weeksPage.waitForSelector("body.listo.completa", { timeout: 120000 }).then(() => true, () => false);
       check(ready, "the page of " + expected.weeks + " weeks is ready");
       same(weeksErrors, [], "script errors on the page of many weeks");
       same(await weeksPage.$$eval("#graficos figure svg", (s) => s.length), 5, "charts drawn with " + expected.weeks + " weeks");

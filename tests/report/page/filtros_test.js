@@ -53,8 +53,14 @@ test("each machine filter, alone and together", () => {
   const planoDe = Busqueda.plegador(textos);
   for (const [valores, filas] of casos) {
     const acepta = Filtros.equipos(Object.assign({}, VACIO, valores), E, textos, planoDe, null);
-    assert.deepEqual([0, 1, 2, 3].filter(acepta), filas, JSON.stringify(valores));
+    // null: no filter at all, every row.
+    assert.deepEqual(acepta === null ? [0, 1, 2, 3] : [0, 1, 2, 3].filter(acepta), filas, JSON.stringify(valores));
   }
+});
+
+test("no filter is null, so that the table need not test each row", () => {
+  assert.equal(Filtros.equipos(VACIO, E, textos, Busqueda.plegador(textos), null), null);
+  assert.equal(Filtros.equipos(Object.assign({}, VACIO, { usuario: " ", persona: "" }), E, textos, Busqueda.plegador(textos), null), null);
 });
 
 test("the search's own test is one more filter", () => {

@@ -7,7 +7,7 @@ const Filtros = (function () {
 
   // E: the machine columns { memoriaBytes, discoBytes, ultima, primera, marca, fabricante,
   // modelo, usuario, persona } as arrays; textos the dictionary; planoDe its folded texts;
-  // busqueda the search's own test or null.
+  // busqueda the search's own test or null. null when nothing is filtered.
   function equipos(valores, E, textos, planoDe, busqueda) {
     const pruebas = [];
     const bytes = (clave, columna, menor) => {
@@ -42,6 +42,8 @@ const Filtros = (function () {
       pruebas.push((i) => en(columna[i]));
     }
     if (busqueda) pruebas.push(busqueda);
+    if (pruebas.length === 0) return null;
+    if (pruebas.length === 1) return pruebas[0];
     return (i) => pruebas.every((p) => p(i));
   }
 

@@ -1,6 +1,7 @@
 // Main wires the page: it decodes the data, gathers the address keys of every view into the one
-// state, makes the views that the first screen shows, reads the address, marks the page ready,
-// and only then makes the views further down (silent machines, renames, models, charts).
+// state, makes the views that the first screen shows, reads the address, marks the page ready
+// ("listo"), and only then makes the views further down (silent machines, renames, models,
+// charts), marking the page whole ("completa") when they are drawn.
 const Main = (function () {
   function arrancar() {
     const d = Datos.decodificar(JSON.parse(document.getElementById("datos").textContent));
@@ -16,16 +17,29 @@ const Main = (function () {
     Historial.crear(d, f, estado, cambios);
     const tablas = [equipos.tabla, cambios.tabla];
     Exportar.crear(d, f, equipos.tabla, cambios.tabla, () => tablas);
-    tablas.push(Renombres.dibujarSilenciosos(f, silencio));
-    tablas.push(...Renombres.dibujarRenombres(f));
-    tablas.push(Modelos.dibujar(f));
-    Graficos.dibujar(d, f);
 
     estado.desdeDireccion();
     if (estado.valor("equipo") !== "") document.getElementById("historial").scrollIntoView();
     window.addEventListener("hashchange", () => estado.desdeDireccion());
-    setTimeout(equipos.prepararPorPartes, 0);
     document.body.classList.add("listo");
+
+    // The views further down, each in a task of its own after the first drawing, so that the page
+    // answers between them; then the search's drawn texts, in slices.
+    const despues = [
+      () => tablas.push(Renombres.dibujarSilenciosos(f, silencio)),
+      () => tablas.push(...Renombres.dibujarRenombres(f)),
+      () => tablas.push(Modelos.dibujar(f)),
+      () => Graficos.dibujar(d, f),
+      () => {
+        document.body.classList.add("completa");
+        equipos.prepararPorPartes();
+      },
+    ];
+    const siguiente = () => {
+      despues.shift()();
+      if (despues.length) setTimeout(siguiente, 0);
+    };
+    setTimeout(siguiente, 0);
   }
   return { arrancar: arrancar };
 })();

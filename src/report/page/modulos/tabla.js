@@ -15,9 +15,13 @@ const Tabla = (function () {
     const conteo = opciones.conteo ? document.getElementById(opciones.conteo) : null;
     const columnas = opciones.columnas;
     const total = opciones.total;
-    // The rows the table holds before any filter (the silent list holds only the silent ones).
-    const base = opciones.inicial ? opciones.inicial.length : total;
-    let filas = opciones.inicial ? opciones.inicial.slice() : Array.from({ length: total }, (_, i) => i);
+    // Every row the table may hold (the silent list holds only the silent ones), in the order
+    // chosen, and the ones that pass the filter, in that order: a filter keeps the order and
+    // needs no sort.
+    let todasFilas = opciones.inicial ? opciones.inicial.slice() : Array.from({ length: total }, (_, i) => i);
+    const base = todasFilas.length;
+    let acepta = null;
+    let filas = todasFilas;
     let pagina = 0;
     let porPagina = 100;
     let orden = { columna: -1, ascendente: true };
@@ -114,24 +118,36 @@ const Tabla = (function () {
     }
 
     function ordenar(columna, ascendente) {
+      if (orden.columna === columna && orden.ascendente === ascendente) return;
       orden = { columna: columna, ascendente: ascendente };
       botones.forEach((th, i) => {
         if (i === columna) th.setAttribute("aria-sort", ascendente ? "ascending" : "descending");
         else th.removeAttribute("aria-sort");
       });
       ordenarFilas();
+      elegir();
       irA(0);
     }
 
-    // Keys computed once per sort, not at every comparison.
+    // Every row in the order chosen, keys computed once per sort, not at every comparison. Texts
+    // are put first in the order of their folded form, which the collation's order mostly
+    // follows, so that the sort by the collation (a merge sort that runs fast over rows already
+    // nearly in order) compares each row about once; the result is the same whatever the order
+    // it starts from, since no two rows compare equal.
     function ordenarFilas() {
       if (orden.columna < 0) return;
       const columna = columnas[orden.columna];
       const clave = columna.orden || columna.valor;
       const claves = new Array(total);
-      for (const i of filas) claves[i] = clave(i);
+      for (const i of todasFilas) claves[i] = clave(i);
       const signo = orden.ascendente ? 1 : -1;
-      filas.sort((a, b) => {
+      const textos = todasFilas.length > 1000 && typeof claves[todasFilas[0]] === "string";
+      if (textos) {
+        const plegadas = new Array(total);
+        for (const i of todasFilas) plegadas[i] = typeof claves[i] === "string" ? Formatos.plano(claves[i]) : "";
+        todasFilas.sort((a, b) => signo * (plegadas[a] < plegadas[b] ? -1 : plegadas[a] > plegadas[b] ? 1 : 0) || a - b);
+      }
+      todasFilas.sort((a, b) => {
         const x = claves[a];
         const y = claves[b];
         if (x === null || y === null) {
@@ -143,16 +159,21 @@ const Tabla = (function () {
       });
     }
 
-    // Keeps the rows for which acepta(i) holds, in the current order.
-    function filtrar(acepta) {
-      const elegidas = [];
-      if (opciones.inicial) {
-        for (const i of opciones.inicial) if (acepta(i)) elegidas.push(i);
-      } else {
-        for (let i = 0; i < total; i++) if (acepta(i)) elegidas.push(i);
+    // The rows that pass the filter, in the order of every row.
+    function elegir() {
+      if (acepta === null) {
+        filas = todasFilas;
+        return;
       }
+      const elegidas = [];
+      for (const i of todasFilas) if (acepta(i)) elegidas.push(i);
       filas = elegidas;
-      ordenarFilas();
+    }
+
+    // Keeps the rows for which acepta(i) holds (null: every row), in the current order.
+    function filtrar(prueba) {
+      acepta = prueba;
+      elegir();
       irA(0);
       return filas.length;
     }
