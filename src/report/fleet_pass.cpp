@@ -15,10 +15,10 @@ enum Column : std::size_t { k_id, k_key, k_created_at, k_first_text };
 
 constexpr std::int64_t k_day = 86400;
 
-// Bytes of SQL in one query that reads late machines again.
-constexpr std::size_t k_again_query_size = 256 * 1024;
+// The texts that nothing holds are dropped once they and the rest weigh this much at least.
+constexpr std::size_t k_first_collection = 4 * 1024 * 1024;
 
-std::string make_query(std::string_view filter)
+std::string make_query(std::string_view filter, std::string_view order)
 {
     std::string query = "SELECT id, WEIGHT_STRING(computersystem_name), created_at";
     for (const RunTextColumn& column : k_run_text_columns) {
@@ -27,7 +27,7 @@ std::string make_query(std::string_view filter)
     }
     query += " FROM devices";
     query += filter;
-    query += " ORDER BY id";
+    query += order;
     return query;
 }
 
@@ -59,16 +59,6 @@ std::string_view trimmed_key(std::string_view key, std::string_view space)
         key.remove_suffix(space.size());
     }
     return key;
-}
-
-void append_hex(std::string& out, std::string_view bytes)
-{
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        out += digits[byte >> 4];
-        out += digits[byte & 15];
-    }
 }
 
 } // namespace
@@ -172,11 +162,11 @@ std::string_view FleetPass::space_weight_query()
 
 const std::string& FleetPass::query()
 {
-    static const std::string text = make_query({});
+    static const std::string text = make_query({}, " ORDER BY id");
     return text;
 }
 
-std::expected<FleetPass::Row, ReportError> FleetPass::read(ResultRow row, bool adding)
+std::expected<FleetPass::Row, ReportError> FleetPass::read_head(ResultRow row, bool adding)
 {
     const auto unreadable = [](std::string_view what) {
         return std::unexpected(
@@ -205,32 +195,35 @@ std::expected<FleetPass::Row, ReportError> FleetPass::read(ResultRow row, bool a
         result.machine = machine;
         if (added) {
             fleet_.machines.emplace_back();
+            first_.emplace_back();
         }
     } else {
         result.machine = fleet_.keys.find(key).value_or(k_no_index);
     }
+    return result;
+}
+
+void FleetPass::read_texts(ResultRow row, Row& run)
+{
     // Most runs repeat their machine's latest texts: a comparison spares the lookup.
-    const RunTexts* latest =
-        result.machine != k_no_index && fleet_.machines[result.machine].runs > 0
-            ? &fleet_.machines[result.machine].latest
-            : nullptr;
+    const Machine& machine = fleet_.machines[run.machine];
+    const RunTexts* latest = machine.runs > 0 ? &machine.latest : nullptr;
     for (std::size_t i = 0; i < k_run_texts; ++i) {
         const std::optional<std::string_view>& field = row[k_first_text + i];
         const std::string_view text = field ? *field : std::string_view{};
-        result.texts[i] = latest != nullptr && fleet_.texts.text((*latest)[i]) == text
-                              ? (*latest)[i]
-                              : fleet_.texts.intern(text);
+        run.texts[i] = latest != nullptr && fleet_.texts.text((*latest)[i]) == text
+                           ? (*latest)[i]
+                           : fleet_.texts.intern(text);
     }
-    return result;
 }
 
 std::expected<void, ReportError> FleetPass::add(ResultRow row)
 {
-    auto read_row = read(row, true);
+    auto read_row = read_head(row, true);
     if (!read_row) {
         return std::unexpected(std::move(read_row.error()));
     }
-    const Row& run = *read_row;
+    Row& run = *read_row;
 
     ++fleet_.runs;
     fleet_.first_run = std::min(fleet_.first_run.value_or(run.date), run.date);
@@ -244,12 +237,8 @@ std::expected<void, ReportError> FleetPass::add(ResultRow row)
         week_day_ = date_day;
     }
     ++week_->second;
-    const std::uint32_t person = run.texts[static_cast<std::size_t>(RunText::person)];
-    if (person >= person_seen_.size()) {
-        person_seen_.resize(fleet_.texts.size());
-    }
-    person_seen_[person] = true;
 
+    // A marked machine's runs are all read again: nothing of them is kept now.
     Machine& machine = fleet_.machines[run.machine];
     if (machine.late) {
         return {};
@@ -257,10 +246,12 @@ std::expected<void, ReportError> FleetPass::add(ResultRow row)
     if (machine.runs > 0 &&
         std::pair{run.date, run.id} < std::pair{machine.last_run, machine.last_id}) {
         machine.late = true;
-        late_.push_back(run.machine);
+        ++late_machines_;
         return {};
     }
+    read_texts(row, run);
     apply(run.machine, run);
+    collect_if_due();
     return {};
 }
 
@@ -273,9 +264,10 @@ void FleetPass::apply(std::uint32_t index, const Row& run)
         const auto text = [&run](RunText which) {
             return run.texts[static_cast<std::size_t>(which)];
         };
-        machine.first = {text(RunText::manufacturer), text(RunText::model),
-                         text(RunText::cpu),          text(RunText::modules),
-                         text(RunText::disks),        text(RunText::windows_user)};
+        first_[index] = {{text(RunText::manufacturer), text(RunText::model), text(RunText::cpu),
+                          text(RunText::modules), text(RunText::disks),
+                          text(RunText::windows_user)},
+                         run.id};
         machine.first_run = run.date;
     } else {
         for (std::size_t f = 0; f < k_change_fields.size(); ++f) {
@@ -324,60 +316,96 @@ void FleetPass::apply(std::uint32_t index, const Row& run)
     ++machine.runs;
 }
 
-std::vector<std::string> FleetPass::again_queries()
+std::optional<std::string> FleetPass::again_query()
 {
-    std::vector<std::string> queries;
-    if (late_done_ == late_.size()) {
-        return queries;
+    if (late_machines_ == 0) {
+        return std::nullopt;
     }
-    // Each name as a hexadecimal literal: no byte of it can change what the query does.
-    std::string filter;
-    for (std::size_t i = late_done_; i < late_.size(); ++i) {
-        filter += filter.empty() ? " WHERE computersystem_name IN (" : ", ";
-        filter += "_utf8mb4 X'";
-        const Machine& machine = fleet_.machines[late_[i]];
-        append_hex(filter,
-                   fleet_.texts.text(machine.latest[static_cast<std::size_t>(RunText::name)]));
-        filter += "'";
-        if (filter.size() >= k_again_query_size || i + 1 == late_.size()) {
-            filter += ')';
-            queries.push_back(make_query(filter));
-            filter.clear();
-        }
-    }
-    // What was gathered of them so far goes; their runs are read again whole.
+    // What was gathered of them goes; their runs are read again whole. The other machines take
+    // no more runs, so that their links into the uses may go stale.
     std::erase_if(fleet_.changes,
                   [this](const Change& c) { return fleet_.machines[c.machine].late; });
     std::erase_if(fleet_.uses, [this](const Use& u) { return fleet_.machines[u.machine].late; });
-    for (std::size_t i = late_done_; i < late_.size(); ++i) {
-        fleet_.machines[late_[i]] = Machine{.late = true};
+    std::uint64_t from = UINT64_MAX;
+    for (std::size_t i = 0; i < fleet_.machines.size(); ++i) {
+        if (fleet_.machines[i].late) {
+            from = std::min(from, first_[i].id);
+            fleet_.machines[i] = Machine{.late = true};
+            first_[i] = {};
+        }
     }
-    late_done_ = late_.size();
-    return queries;
+    late_machines_ = 0;
+    collect(true);
+    // The server sorts by two fixed-size columns, from where the marked machines' runs begin:
+    // one more read of the table at most, whatever their number and their names' length, and
+    // their runs come in date order, so that none of them is held here.
+    return make_query(" WHERE id >= " + std::to_string(from), " ORDER BY created_at, id");
 }
 
 std::expected<void, ReportError> FleetPass::add_again(ResultRow row)
 {
-    auto read_row = read(row, false);
+    auto read_row = read_head(row, false);
     if (!read_row) {
         return std::unexpected(std::move(read_row.error()));
     }
-    if (read_row->machine != k_no_index && fleet_.machines[read_row->machine].late) {
-        again_rows_.push_back(*read_row);
+    Row& run = *read_row;
+    if (run.machine == k_no_index || !fleet_.machines[run.machine].late) {
+        return {};
     }
+    read_texts(row, run);
+    apply(run.machine, run);
+    collect_if_due();
     return {};
 }
 
-void FleetPass::end_again()
+void FleetPass::collect_if_due()
 {
-    std::sort(again_rows_.begin(), again_rows_.end(), [](const Row& a, const Row& b) {
-        return std::tie(a.machine, a.date, a.id) < std::tie(b.machine, b.date, b.id);
-    });
-    for (const Row& run : again_rows_) {
-        apply(run.machine, run);
+    if (fleet_.texts.weight() >= next_collection_) {
+        collect(true);
     }
-    again_rows_.clear();
-    again_rows_.shrink_to_fit();
+}
+
+void FleetPass::collect(bool with_first_runs)
+{
+    std::vector<bool> marked(fleet_.texts.size());
+    marked[0] = true;
+    std::size_t held = 0;
+    const auto each_held = [this, with_first_runs, &held](const auto& visit) {
+        for (Machine& machine : fleet_.machines) {
+            for (std::uint32_t& text : machine.latest) {
+                visit(text);
+            }
+            visit(machine.brand);
+        }
+        if (with_first_runs) {
+            for (FirstRun& first : first_) {
+                for (std::uint32_t& text : first.facts) {
+                    visit(text);
+                }
+            }
+        }
+        for (Use& use : fleet_.uses) {
+            visit(use.windows_user);
+            visit(use.person);
+        }
+        for (Change& change : fleet_.changes) {
+            visit(change.before);
+            visit(change.after);
+            visit(change.before_list);
+            visit(change.after_list);
+        }
+        held = fleet_.machines.size() * (k_run_texts + 1) + fleet_.uses.size() * 2 +
+               fleet_.changes.size() * 4 + (with_first_runs ? first_.size() * 6 : 0);
+    };
+    each_held([&marked](std::uint32_t& text) { marked[text] = true; });
+    if (std::find(marked.begin(), marked.end(), false) != marked.end()) {
+        const std::vector<std::uint32_t> new_ids = fleet_.texts.keep(marked);
+        each_held([&new_ids](std::uint32_t& text) { text = new_ids[text]; });
+    }
+    // The next collection once what is dropped by then would weigh at least what this one kept
+    // and walked: a text costs its collections no more than a copy or two of itself.
+    next_collection_ = std::max(k_first_collection,
+                                2 * (fleet_.texts.weight() + held * sizeof(std::uint32_t)));
 }
 
 Fleet FleetPass::finish()
@@ -386,10 +414,13 @@ Fleet FleetPass::finish()
         machine.brand = fleet_.texts.intern(manufacturer_group(
             fleet_.texts.text(machine.latest[static_cast<std::size_t>(RunText::manufacturer)])));
     }
+    // Every run's person is in a use of its machine.
+    std::vector<bool> person_seen(fleet_.texts.size());
     std::unordered_set<std::string> people;
-    for (std::uint32_t id = 1; id < person_seen_.size(); ++id) {
-        if (person_seen_[id]) {
-            std::string folded = fold_person_name(fleet_.texts.text(id));
+    for (const Use& use : fleet_.uses) {
+        if (use.person != 0 && !person_seen[use.person]) {
+            person_seen[use.person] = true;
+            std::string folded = fold_person_name(fleet_.texts.text(use.person));
             if (!folded.empty()) {
                 people.insert(std::move(folded));
             }
@@ -403,13 +434,15 @@ Fleet FleetPass::finish()
 
     std::vector<MachineFacts> facts;
     facts.reserve(fleet_.machines.size());
-    for (const Machine& machine : fleet_.machines) {
+    for (std::size_t i = 0; i < fleet_.machines.size(); ++i) {
+        const Machine& machine = fleet_.machines[i];
+        const std::array<std::uint32_t, 6>& first = first_[i].facts;
         const auto text = [](const RunTexts& texts, RunText which) {
             return texts[static_cast<std::size_t>(which)];
         };
         facts.push_back(
-            {machine.first[0], machine.first[1], machine.first[2], machine.first[3],
-             machine.first[4], machine.first[5], text(machine.latest, RunText::manufacturer),
+            {first[0], first[1], first[2], first[3], first[4], first[5],
+             text(machine.latest, RunText::manufacturer),
              text(machine.latest, RunText::model), text(machine.latest, RunText::cpu),
              text(machine.latest, RunText::modules), text(machine.latest, RunText::disks),
              text(machine.latest, RunText::windows_user), seconds_of(machine.first_run),
@@ -417,6 +450,9 @@ Fleet FleetPass::finish()
     }
     fleet_.renames = find_renames(facts);
     fleet_.duplicates = find_duplicates(facts);
+    // The rules are done: the first runs' facts go unless something shown holds them too.
+    collect(false);
+    first_.clear();
     return std::move(fleet_);
 }
 

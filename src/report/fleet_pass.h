@@ -53,9 +53,6 @@ inline constexpr std::uint32_t k_no_index = UINT32_MAX;
 // What the report shows of one machine: its latest run's texts and what its runs add up to.
 struct Machine {
     RunTexts latest{};
-    // Of its first run, what the rename rule compares: manufacturer, model, CPU, memory modules,
-    // disks, Windows user.
-    std::array<std::uint32_t, 6> first{};
     DateKey first_run = 0;
     DateKey last_run = 0;
     std::uint64_t last_id = 0;
@@ -64,6 +61,13 @@ struct Machine {
     std::uint32_t first_use = k_no_index;   // the machine's uses, linked by Use::next
     std::uint32_t brand = 0;                // the grouped spelling of the latest manufacturer
     bool late = false; // a run came after a later-dated one: read again in date order
+};
+
+// Of a machine's first run, what the rename rule compares (manufacturer, model, CPU, memory
+// modules, disks, Windows user), and the run's id.
+struct FirstRun {
+    std::array<std::uint32_t, 6> facts{};
+    std::uint64_t id = 0;
 };
 
 // One Windows user and person on one machine: the runs that had them, the first and last.
@@ -92,7 +96,9 @@ struct Change {
 
 // Everything the page and the CSVs show, computed from one read of devices.
 struct Fleet {
-    TextInterner texts; // id 0 is ""
+    // Id 0 is "". Only the texts that the page or the CSVs show: each machine's latest texts and
+    // manufacturer group, its uses' and its changes' texts.
+    TextInterner texts;
     TextInterner keys;  // each machine's collation key; its id is the machine's index
     std::string space_weight;
     std::vector<Machine> machines; // in the order of their first run's id
@@ -115,7 +121,11 @@ struct Fleet {
 
 // Reads devices once, in primary-key order, and groups the runs into machines on the way. A run
 // whose date comes before a run of its machine read earlier (rare: a PC with a clock set back)
-// marks the machine to be read again, alone and sorted, once the pass is over.
+// marks the machine; once the pass is over, one more query reads the table again in date order
+// from the first run of the first marked machine, and the marked machines' runs are grouped anew
+// from it. The texts are kept only while something shown or compared holds them: those that
+// nothing holds any more go as they pile up, so memory follows what the page shows, not the
+// bytes read.
 class FleetPass {
 public:
     FleetPass();
@@ -131,14 +141,16 @@ public:
     // One row of query().
     std::expected<void, ReportError> add(ResultRow row);
 
-    // Queries that read the runs of the machines marked late (none when there are none); their
-    // rows go to add_again, and each query ends with end_again.
-    std::vector<std::string> again_queries();
+    // The query that reads the runs of the machines marked late, in date order (nullopt when
+    // none is); its rows go to add_again.
+    std::optional<std::string> again_query();
     std::expected<void, ReportError> add_again(ResultRow row);
-    void end_again();
 
     // The rest of the figures; the pass is done.
     Fleet finish();
+
+    // What the texts kept so far take, about (TextInterner::weight).
+    std::size_t text_weight() const { return fleet_.texts.weight(); }
 
 private:
     struct Row {
@@ -147,14 +159,19 @@ private:
         std::uint32_t machine;
         RunTexts texts;
     };
-    std::expected<Row, ReportError> read(ResultRow row, bool adding);
+    // The row's id, date and machine (k_no_index for a machine not seen unless `adding`).
+    std::expected<Row, ReportError> read_head(ResultRow row, bool adding);
+    // The row's texts, interned, into the run.
+    void read_texts(ResultRow row, Row& run);
     void apply(std::uint32_t machine, const Row& row);
+    // Drops the texts that nothing holds once they weigh as much as those that something does.
+    void collect_if_due();
+    void collect(bool with_first_runs);
 
     Fleet fleet_;
-    std::vector<bool> person_seen_;
-    std::vector<Row> again_rows_;
-    std::vector<std::uint32_t> late_;
-    std::size_t late_done_ = 0;
+    std::vector<FirstRun> first_; // by machine
+    std::size_t late_machines_ = 0;
+    std::size_t next_collection_ = 0;
     std::map<std::int64_t, std::int64_t> weeks_;
     std::map<std::int64_t, std::int64_t>::iterator week_ = weeks_.end();
     DateKey week_day_ = -1; // the day (YYYYMMDD) of week_

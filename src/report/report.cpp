@@ -102,13 +102,9 @@ std::expected<void, ReportError> write_report(const ReportRequest& request)
             return pass.add(row);
         });
     // Machines with a run dated before one read earlier: their runs again, in date order.
-    for (const std::string& query : read ? pass.again_queries() : std::vector<std::string>{}) {
-        read = snapshot->stream(query, FleetPass::columns,
+    if (const std::optional<std::string> again = read ? pass.again_query() : std::nullopt) {
+        read = snapshot->stream(*again, FleetPass::columns,
                                 [&pass](ResultRow row) { return pass.add_again(row); });
-        if (!read) {
-            break;
-        }
-        pass.end_again();
     }
     progress.finish();
     if (!read) {

@@ -138,6 +138,37 @@ def uses_of(data):
     return rows
 
 
+def unshown_texts(data):
+    """The texts of the dictionary that no table of the data refers to ("" aside)."""
+    held = {0}
+    for table, columns in (("equipos", MACHINE_TEXTS + ("marca",)), ("usos", ("usuario", "persona")),
+                           ("cambios", ("antes", "despues", "antesLista", "despuesLista"))):
+        for column in columns:
+            held.update(data[table][column])
+    return [text[:40] for i, text in enumerate(data["textos"]) if i not in held]
+
+
+def runs_statement(machines, date, name, memory="8 GB", person="Ana", manufacturer="'f'"):
+    """An INSERT of one run of each of `machines` machines (SQL expressions of seq: the name,
+    the manufacturer), dated `date` plus seq seconds."""
+    return ("INSERT INTO devices (cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
+            "computersystem_model, computersystem_name, computersystem_username, "
+            "computersystem_manufacturer, computersystem_systemtype, user_name, created_at) "
+            "SELECT 'cpu', '{memory}', '{memory}', '1 TB', '1 TB', 'modelo', {name}, 'u', "
+            "{manufacturer}, 't', '{person}', '{date}' + INTERVAL seq SECOND "
+            "FROM seq_1_to_{machines};".format(memory=memory, name=name, manufacturer=manufacturer,
+                                               person=person, date=date, machines=machines))
+
+
+def user_statistics(server, url):
+    """The SELECTs that the URL's account ran and the rows they read, from the server's user
+    statistics (on since the account was made)."""
+    user = urllib.parse.unquote(urllib.parse.urlsplit(url).username)
+    rows = server.sql("SELECT SELECT_COMMANDS, ROWS_READ FROM information_schema.USER_STATISTICS "
+                      "WHERE USER = '{}'".format(user))
+    return tuple(int(v) for v in rows[0]) if rows else (0, 0)
+
+
 def read_csv(path):
     raw = Path(path).read_bytes()
     assert raw.startswith(b"\xef\xbb\xbf")
@@ -326,6 +357,8 @@ class ReportTest(unittest.TestCase):
             self.assertEqual(report.status, 0, report.stderr)
             data = page_data((report.folder / "inventario.html").read_text(encoding="utf-8"))
             self.assert_equal_to_the_views(data, name)
+            # The earlier spellings of a name, and texts only earlier runs had, are not kept.
+            self.assertEqual(unshown_texts(data), [])
             by_name = {m["nombre"]: m for m in machines_of(data)}
             # Case, accents and trailing spaces: one machine, named as its latest run.
             self.assertIn("PC-NANDU\u00a0", by_name)
@@ -389,6 +422,81 @@ class ReportTest(unittest.TestCase):
             by_name = {m["nombre"]: m for m in machines_of(data)}
             self.assertEqual(by_name["PC-LARGO"]["ejecuciones"], runs)
             self.assert_equal_to_the_views(data, name)
+        finally:
+            run_admin_sql(self.server, "DROP DATABASE IF EXISTS `{}`;".format(name))
+
+    def test_runs_dated_out_of_order_cost_one_more_read_of_the_table(self):
+        # Names far past the index's 191 characters, and every machine's second run (the later
+        # id) dated before its first: each machine is read again.
+        machines = 600
+        name = "CONCAT(REPEAT('x', 2000), seq)"
+        later = runs_statement(machines, "2026-03-01 10:00:00", name, "16 GB")
+        earlier = runs_statement(machines, "2026-02-01 10:00:00", name, "8 GB", "Luis")
+        suffix = "wine" if ARGS.wine else "linux"
+        # On from here, for the accounts made from here on.
+        run_admin_sql(self.server, "SET GLOBAL userstat = 1;")
+        databases = {"late": "informe_tarde_" + suffix, "ordered": "informe_orden_" + suffix}
+        try:
+            results = {}
+            for kind, statements in (("late", [later, earlier]), ("ordered", [earlier, later])):
+                url = make_report_database(self.server, databases[kind], fleet_sql=statements)
+                report = self.run_report(kind, ["--csv", "e.csv", "--csv-cambios", "c.csv"],
+                                         url=url)
+                self.assertEqual(report.status, 0, report.stderr)
+                data = page_data((report.folder / "inventario.html").read_text(encoding="utf-8"))
+                # The machines' CSV but for its days since the last run, which count from now.
+                machines_csv = [r[:-1] for r in read_csv(report.folder / "e.csv")]
+                results[kind] = (data, machines_csv, read_csv(report.folder / "c.csv"),
+                                 user_statistics(self.server, url))
+            late, ordered = results["late"], results["ordered"]
+            print("SELECTs and rows read, dated out of order: {}; in order: {}".format(
+                late[3], ordered[3]), file=sys.stderr)
+            # NOW(), a space's weight, the table, and the table once more at most; before, one
+            # full scan for each batch of names: 10 here.
+            selects, rows_read = late[3]
+            self.assertLessEqual(selects, ordered[3][0] + 1, (late[3], ordered[3]))
+            self.assertLessEqual(rows_read, 3 * 2 * machines + 10, (late[3], ordered[3]))
+            # (The views, whose window functions sort by a name's first 1,024 bytes only, cannot
+            # tell these names apart: the same rows in order are the reference.)
+            self.assertEqual(len(machines_of(late[0])), machines)
+            self.assertEqual({(m["memoria"], m["persona"], m["ejecuciones"])
+                              for m in machines_of(late[0])}, {("16 GB", "Ana", 2)})
+            self.assertEqual({(c["antes"], c["despues"]) for c in changes_of(late[0])},
+                             {("8 GB", "16 GB")})
+            self.assertEqual(len(changes_of(late[0])), machines)
+            self.assertEqual(late[0]["resumen"], ordered[0]["resumen"])
+            for decode in (machines_of, changes_of, uses_of):
+                self.assertEqual(sorted(map(repr, decode(late[0]))),
+                                 sorted(map(repr, decode(ordered[0]))))
+            self.assertEqual(late[1], ordered[1])
+            self.assertEqual(sorted(late[2]), sorted(ordered[2]))
+        finally:
+            for database in databases.values():
+                run_admin_sql(self.server, "DROP DATABASE IF EXISTS `{}`;".format(database))
+
+    def test_texts_that_only_earlier_runs_had_are_not_kept(self):
+        # One machine, 2,000 runs, each with a 60 KB manufacturer of its own: 120 MB of texts
+        # of which the page shows the latest run's.
+        name = "informe_textos_" + ("wine" if ARGS.wine else "linux")
+        runs = 2000
+        manufacturer = "REPEAT(LPAD(seq, 6, '0'), 10240)"
+        url = make_report_database(self.server, name, fleet_sql=[runs_statement(
+            runs, "2026-01-01 10:00:00", "'PC-UNO'", manufacturer=manufacturer)])
+        try:
+            report = self.run_report("texts", ["--csv", "e.csv"], url=url, measure=not ARGS.wine)
+            self.assertEqual(report.status, 0, report.stderr)
+            page = report.folder / "inventario.html"
+            data = page_data(page.read_text(encoding="utf-8"))
+            [machine] = machines_of(data)
+            self.assertEqual(machine["fabricante"], "{:06d}".format(runs) * 10240)
+            self.assertEqual(machine["ejecuciones"], runs)
+            self.assertEqual(unshown_texts(data), [])
+            self.assertLessEqual(page.stat().st_size, 2 * 1024 * 1024)
+            if not ARGS.wine:
+                # Under Wine the emulator's own memory would be measured.
+                self.assertLessEqual(report.peak_kib, 32 * 1024)
+            print("2,000 runs of 60 KB manufacturers: page {} bytes, peak {} KiB".format(
+                page.stat().st_size, getattr(report, "peak_kib", "-")), file=sys.stderr)
         finally:
             run_admin_sql(self.server, "DROP DATABASE IF EXISTS `{}`;".format(name))
 
