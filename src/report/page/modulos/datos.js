@@ -11,27 +11,50 @@ const Datos = (function () {
   const DIGITOS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
   const VALOR = new Int8Array(128).fill(-1);
   for (let k = 0; k < DIGITOS.length; k++) VALOR[DIGITOS.charCodeAt(k)] = k;
+  // The values as a Float64Array: the rows are counted first (the characters of the lower half
+  // end a value), so that the array is made once at its size.
   function desempaquetar(texto) {
-    const valores = [];
+    const n = texto.length;
+    let filas = 0;
+    for (let k = 0; k < n; k++) {
+      const c = texto.charCodeAt(k);
+      if (c < 128 && VALOR[c] >= 0 && VALOR[c] < 32) filas += 1;
+    }
+    const valores = new Float64Array(filas);
+    let fila = 0;
     let anterior = 0;
     let plegado = 0;
     let escala = 1;
-    for (let k = 0; k < texto.length; k++) {
+    for (let k = 0; k < n; k++) {
       const c = texto.charCodeAt(k);
       const d = c < 128 ? VALOR[c] : -1;
       if (d < 0) throw new Error("columna empaquetada no válida");
-      plegado += (d & 31) * escala;
       if (d >= 32) {
+        plegado += (d - 32) * escala;
         escala *= 32;
         continue;
       }
-      anterior += plegado % 2 === 1 ? -(plegado + 1) / 2 : plegado / 2;
-      valores.push(anterior);
+      plegado += d * escala;
+      const impar = plegado < 2147483648 ? (plegado & 1) === 1 : plegado % 2 === 1;
+      anterior += impar ? -(plegado + 1) / 2 : plegado / 2;
+      valores[fila++] = anterior;
       plegado = 0;
       escala = 1;
     }
     if (escala !== 1) throw new Error("columna empaquetada cortada");
     return valores;
+  }
+
+  // The rows of a column as the data holds it, without unpacking it.
+  function contar(valor) {
+    if (Array.isArray(valor)) return valor.length;
+    const texto = typeof valor === "string" ? valor : valor !== null && typeof valor === "object" && typeof valor.indices === "string" ? valor.indices : "";
+    let filas = 0;
+    for (let k = 0; k < texto.length; k++) {
+      const c = texto.charCodeAt(k);
+      if (c < 128 && VALOR[c] >= 0 && VALOR[c] < 32) filas += 1;
+    }
+    return filas;
   }
 
   // A column as the data holds it: an array, a packed string, or few distinct values and the
@@ -40,7 +63,10 @@ const Datos = (function () {
     if (Array.isArray(valor)) return valor;
     if (typeof valor === "string") return desempaquetar(valor);
     if (valor !== null && typeof valor === "object" && Array.isArray(valor.valores) && typeof valor.indices === "string") {
-      return desempaquetar(valor.indices).map((k) => valor.valores[k]);
+      const indices = desempaquetar(valor.indices);
+      const valores = new Array(indices.length);
+      for (let k = 0; k < indices.length; k++) valores[k] = valor.valores[indices[k]];
+      return valores;
     }
     return [];
   }
@@ -64,7 +90,7 @@ const Datos = (function () {
       };
       const primera = Object.keys(columnas).find((clave) => tiene(guardadas, clave));
       const abierta = {
-        filas: primera === undefined ? 0 : leer(primera).length,
+        filas: primera === undefined ? 0 : leidas.has(primera) ? leer(primera).length : contar(guardadas[primera]),
         col(clave) {
           if (!tiene(columnas, clave)) throw new Error("el contrato de los datos no define la columna " + nombre + "." + clave);
           return leer(clave);
@@ -80,10 +106,23 @@ const Datos = (function () {
 
     // Some columns of a table by their keys, as { filas, clave: array, ... }: the way the views
     // read the data, so that every key they use is written where it is read.
+    // Each column is unpacked when a view first reads it: a history's uses, say, only once a
+    // history opens.
     function columnas(nombre, claves) {
       const t = tabla(nombre);
       const elegidas = { filas: t.filas };
-      for (const clave of claves) elegidas[clave] = t.col(clave);
+      for (const clave of claves) {
+        t.tipo(clave);
+        Object.defineProperty(elegidas, clave, {
+          configurable: true,
+          enumerable: true,
+          get() {
+            const valores = t.col(clave);
+            Object.defineProperty(elegidas, clave, { value: valores, enumerable: true });
+            return valores;
+          },
+        });
+      }
       return elegidas;
     }
 

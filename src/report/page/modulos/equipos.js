@@ -3,7 +3,7 @@
 // that they read (search, filters, sort). It draws from the state and sets it from its controls.
 const Equipos = (function () {
   const { el, texto, enteras } = Dom;
-  const { formato, fecha, plano, cortaCpu, segundosDe, esGb, collator } = Formatos;
+  const { formato, fecha, cortaCpu, segundosDe, esGb, collator } = Formatos;
   const CONTROLES = ["buscar", "memoria-menor", "memoria-desde", "disco-menor", "disco-desde", "ultima-antes", "ultima-desde",
     "primera-desde", "fabricante", "modelo", "usuario", "persona"];
 
@@ -84,7 +84,9 @@ const Equipos = (function () {
     let preparados = 0;
     function preparar(hasta) {
       for (; preparados < hasta; preparados++) {
-        for (let k = 0; k < otras.length; k++) otrosTextos[k][preparados] = plano(otras[k].valor(preparados));
+        // Dates and figures as drawn: digits and punctuation, which folding would leave as
+        // they are.
+        for (let k = 0; k < otras.length; k++) otrosTextos[k][preparados] = otras[k].valor(preparados);
       }
     }
     function prepararPorPartes() {

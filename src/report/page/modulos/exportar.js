@@ -14,15 +14,15 @@ const Exportar = (function () {
   }
 
   function crear(d, f, tablaEquipos, tablaCambios, tablas) {
-    const porFormato = Csv.formatos({ textos: f.T, nombres: f.E.nombre, campos: d.campos, ahora: d.ahora });
-    const equipos = Csv.columnas(d.csvEquipos, d.tabla("equipos").col, porFormato);
-    const cambios = Csv.columnas(d.csvCambios, d.tabla("cambios").col, porFormato);
+    // The columns of each CSV, read from the data at the first export.
+    const porFormato = () => Csv.formatos({ textos: f.T, nombres: f.E.nombre, campos: d.campos, ahora: d.ahora });
+    const columnas = (lista, tabla) => Csv.columnas(lista, d.tabla(tabla).col, porFormato());
     const hoy = () => Formatos.dia(d.ahora);
     document.getElementById("exportar-equipos").addEventListener("click", () => {
-      descargar("equipos-" + hoy() + ".csv", Csv.archivo(equipos, tablaEquipos.filas()));
+      descargar("equipos-" + hoy() + ".csv", Csv.archivo(columnas(d.csvEquipos, "equipos"), tablaEquipos.filas()));
     });
     document.getElementById("exportar-cambios").addEventListener("click", () => {
-      descargar("cambios-" + hoy() + ".csv", Csv.archivo(cambios, tablaCambios.filas()));
+      descargar("cambios-" + hoy() + ".csv", Csv.archivo(columnas(d.csvCambios, "cambios"), tablaCambios.filas()));
     });
     window.addEventListener("beforeprint", () => tablas().forEach((t) => t.imprimir(true)));
     window.addEventListener("afterprint", () => tablas().forEach((t) => t.imprimir(false)));

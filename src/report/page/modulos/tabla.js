@@ -22,6 +22,7 @@ const Tabla = (function () {
     const base = todasFilas.length;
     let acepta = null;
     let filas = todasFilas;
+    const hechas = new Map();
     let pagina = 0;
     let porPagina = 100;
     let orden = { columna: -1, ascendente: true };
@@ -130,12 +131,19 @@ const Tabla = (function () {
     }
 
     // Every row in the order chosen, keys computed once per sort, not at every comparison. Texts
-    // are put first in the order of their folded form, which the collation's order mostly
-    // follows, so that the sort by the collation (a merge sort that runs fast over rows already
-    // nearly in order) compares each row about once; the result is the same whatever the order
-    // it starts from, since no two rows compare equal.
+    // are put first in the order of their code units, which the collation's order mostly follows
+    // for machine names, so that the sort by the collation (a merge sort that runs fast over rows
+    // already nearly in order) compares each row about once; the result is the same whatever the
+    // order it starts from, since no two rows compare equal.
     function ordenarFilas() {
       if (orden.columna < 0) return;
+      // An order made once is kept: going back to it (a link, the sort by name again) costs
+      // nothing. The rows never change, so neither does their order.
+      const marca = orden.columna + (orden.ascendente ? "+" : "-");
+      if (hechas.has(marca)) {
+        todasFilas = hechas.get(marca);
+        return;
+      }
       const columna = columnas[orden.columna];
       const clave = columna.orden || columna.valor;
       const claves = new Array(total);
@@ -143,9 +151,9 @@ const Tabla = (function () {
       const signo = orden.ascendente ? 1 : -1;
       const textos = todasFilas.length > 1000 && typeof claves[todasFilas[0]] === "string";
       if (textos) {
-        const plegadas = new Array(total);
-        for (const i of todasFilas) plegadas[i] = typeof claves[i] === "string" ? Formatos.plano(claves[i]) : "";
-        todasFilas.sort((a, b) => signo * (plegadas[a] < plegadas[b] ? -1 : plegadas[a] > plegadas[b] ? 1 : 0) || a - b);
+        const crudas = new Array(total);
+        for (const i of todasFilas) crudas[i] = typeof claves[i] === "string" ? claves[i].toUpperCase() : "";
+        todasFilas.sort((a, b) => signo * (crudas[a] < crudas[b] ? -1 : crudas[a] > crudas[b] ? 1 : 0) || a - b);
       }
       todasFilas.sort((a, b) => {
         const x = claves[a];
@@ -157,6 +165,7 @@ const Tabla = (function () {
         if (typeof x === "number") return signo * (x - y) || a - b;
         return signo * collator.compare(x, y) || a - b;
       });
+      hechas.set(marca, todasFilas.slice());
     }
 
     // The rows that pass the filter, in the order of every row.
