@@ -18,6 +18,9 @@ constexpr std::int64_t k_day = 86400;
 // The texts that nothing holds are dropped once they and the rest weigh this much at least.
 constexpr std::size_t k_first_collection = 4 * 1024 * 1024;
 
+// What the page's data subtracts from the digits of a date that is no day of the calendar.
+constexpr std::int64_t k_odd_page_date_offset = 200'000'000'000'000;
+
 std::string make_query(std::string_view filter, std::string_view order)
 {
     std::string query = "SELECT id, WEIGHT_STRING(computersystem_name), created_at";
@@ -110,6 +113,25 @@ std::string date_text(DateKey date)
         }
     }
     return text;
+}
+
+std::int64_t page_date(DateKey date)
+{
+    const std::int64_t second = date % 100;
+    const std::int64_t minute = date / 100 % 100;
+    const std::int64_t hour = date / 10000 % 100;
+    const std::int64_t day = date / 1000000 % 100;
+    const std::int64_t month = date / 100000000 % 100;
+    const std::int64_t year = date / 10000000000;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    constexpr std::array<std::int64_t, 12> month_days{31, 28, 31, 30, 31, 30,
+                                                      31, 31, 30, 31, 30, 31};
+    const bool calendar =
+        year >= 1000 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+        day <= month_days[static_cast<std::size_t>(std::clamp<std::int64_t>(month, 1, 12) - 1)] +
+                   (month == 2 && leap ? 1 : 0) &&
+        hour < 24 && minute < 60 && second < 60;
+    return calendar ? seconds_of(date) : date - k_odd_page_date_offset;
 }
 
 bool Fleet::still_holds(const Change& change) const
@@ -404,8 +426,8 @@ void FleetPass::collect(bool with_first_runs)
     }
     // The next collection once what is dropped by then would weigh at least what this one kept
     // and walked: a text costs its collections no more than a copy or two of itself.
-    next_collection_ = std::max(k_first_collection,
-                                2 * (fleet_.texts.weight() + held * sizeof(std::uint32_t)));
+    next_collection_ =
+        std::max(k_first_collection, 2 * (fleet_.texts.weight() + held * sizeof(std::uint32_t)));
 }
 
 Fleet FleetPass::finish()
@@ -442,11 +464,10 @@ Fleet FleetPass::finish()
         };
         facts.push_back(
             {first[0], first[1], first[2], first[3], first[4], first[5],
-             text(machine.latest, RunText::manufacturer),
-             text(machine.latest, RunText::model), text(machine.latest, RunText::cpu),
-             text(machine.latest, RunText::modules), text(machine.latest, RunText::disks),
-             text(machine.latest, RunText::windows_user), seconds_of(machine.first_run),
-             seconds_of(machine.last_run)});
+             text(machine.latest, RunText::manufacturer), text(machine.latest, RunText::model),
+             text(machine.latest, RunText::cpu), text(machine.latest, RunText::modules),
+             text(machine.latest, RunText::disks), text(machine.latest, RunText::windows_user),
+             seconds_of(machine.first_run), seconds_of(machine.last_run)});
     }
     fleet_.renames = find_renames(facts);
     fleet_.duplicates = find_duplicates(facts);

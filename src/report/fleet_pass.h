@@ -29,6 +29,14 @@ std::string date_text(DateKey date);
 // The DATETIME text as the server sends it, or nullopt for any other text.
 std::optional<DateKey> parse_date(std::string_view text);
 
+// What the page's data holds for a stored date below which it writes odd dates.
+inline constexpr std::int64_t k_odd_page_dates = -100'000'000'000'000;
+// The date as the page's data holds it: its seconds (seconds_of) when it is a day and time of the
+// calendar in the years 1000 to 9999; any other stored date ("0000-00-00 00:00:00", a zero month
+// or day, the year 999) as its digits YYYYMMDDhhmmss less 2 * 10^14, below k_odd_page_dates and
+// so before every real date, which the page shows as stored instead of as some real date.
+std::int64_t page_date(DateKey date);
+
 // The interned texts of one run, by RunText.
 using RunTexts = std::array<std::uint32_t, k_run_texts>;
 

@@ -156,10 +156,10 @@ void append_change_data(std::string& out, const Fleet& fleet, const Change& chan
         out += std::to_string(change.after_list);
         break;
     case ChangeValue::before_run:
-        out += std::to_string(seconds_of(change.before_run));
+        out += std::to_string(page_date(change.before_run));
         break;
     case ChangeValue::after_run:
-        out += std::to_string(seconds_of(change.after_run));
+        out += std::to_string(page_date(change.after_run));
         break;
     case ChangeValue::still_holds:
         out += fleet.still_holds(change) ? '1' : '0';
@@ -182,9 +182,9 @@ std::int64_t change_number(const Fleet& fleet, const Change& change, ChangeValue
     case ChangeValue::after_list:
         return change.after_list;
     case ChangeValue::before_run:
-        return seconds_of(change.before_run);
+        return page_date(change.before_run);
     case ChangeValue::after_run:
-        return seconds_of(change.after_run);
+        return page_date(change.after_run);
     case ChangeValue::still_holds:
         return fleet.still_holds(change) ? 1 : 0;
     case ChangeValue::field: // written as values
@@ -245,9 +245,9 @@ std::int64_t use_number(const Use& use, UseValue value)
     case UseValue::person:
         return use.person;
     case UseValue::first_run:
-        return seconds_of(use.first_run);
+        return page_date(use.first_run);
     case UseValue::last_run:
-        return seconds_of(use.last_run);
+        return page_date(use.last_run);
     case UseValue::runs:
         return use.runs;
     }
@@ -258,7 +258,7 @@ std::int64_t use_number(const Use& use, UseValue value)
 void append_summary_figure(std::string& out, const Fleet& fleet, SummaryValue value)
 {
     const auto optional_date = [&out](const std::optional<DateKey>& date) {
-        out += date ? std::to_string(seconds_of(*date)) : std::string{"null"};
+        out += date ? std::to_string(page_date(*date)) : std::string{"null"};
     };
     switch (value) {
     case SummaryValue::machines:
@@ -486,9 +486,9 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
         return static_cast<std::int64_t>(machines[i].brand);
     });
     machine_table.numbers(k_first_run_key,
-                          [&machines](std::size_t i) { return seconds_of(machines[i].first_run); });
+                          [&machines](std::size_t i) { return page_date(machines[i].first_run); });
     machine_table.numbers(k_last_run_key,
-                          [&machines](std::size_t i) { return seconds_of(machines[i].last_run); });
+                          [&machines](std::size_t i) { return page_date(machines[i].last_run); });
     machine_table.numbers(k_runs_key, [&machines](std::size_t i) {
         return static_cast<std::int64_t>(machines[i].runs);
     });

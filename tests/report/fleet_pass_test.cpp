@@ -400,6 +400,45 @@ TEST(FleetDates, ReadTheServersTextAsSecondsOfUtc)
     EXPECT_LT(*parse_date("0000-00-00 00:00:00"), *parse_date("0001-01-01 00:00:00"));
 }
 
+TEST(FleetDates, GoIntoThePageAsSecondsOrAsStoredWhenNoDayOfTheCalendar)
+{
+    const struct {
+        std::string_view text;
+        std::int64_t page; // seconds, or the stored digits less 2 * 10^14
+    } cases[] = {
+        {"1970-01-01 00:00:00", 0},
+        {"2026-12-17 16:00:00", 1797523200},
+        {"1000-01-01 00:00:00", -30610224000},
+        {"9999-12-31 23:59:59", 253402300799},
+        {"2000-02-29 12:00:00", 951825600},
+        {"0000-00-00 00:00:00", -200000000000000},
+        {"0999-12-31 23:59:59", 9991231235959 - 200000000000000},
+        {"2026-00-00 00:00:00", 20260000000000 - 200000000000000},
+        {"2026-05-00 10:00:00", 20260500100000 - 200000000000000},
+        {"2026-00-17 10:00:00", 20260017100000 - 200000000000000},
+        {"2026-02-29 00:00:00", 20260229000000 - 200000000000000}, // 2026 is not a leap year
+        {"1900-02-29 00:00:00", 19000229000000 - 200000000000000},
+        {"2026-04-31 00:00:00", 20260431000000 - 200000000000000},
+        {"2026-13-01 00:00:00", 20261301000000 - 200000000000000},
+        {"2026-12-17 24:00:00", 20261217240000 - 200000000000000},
+        {"2026-12-17 23:60:00", 20261217236000 - 200000000000000},
+        {"2026-12-17 23:59:60", 20261217235960 - 200000000000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<DateKey> date = parse_date(c.text);
+        ASSERT_TRUE(date);
+        EXPECT_EQ(page_date(*date), c.page);
+        // Below every real date, or among them.
+        EXPECT_EQ(page_date(*date) < k_odd_page_dates, c.page < -100000000000000);
+    }
+    // Odd dates keep the server's order among themselves.
+    EXPECT_LT(page_date(*parse_date("0000-00-00 00:00:00")),
+              page_date(*parse_date("0000-01-00 00:00:00")));
+    EXPECT_LT(page_date(*parse_date("0999-12-31 23:59:59")),
+              page_date(*parse_date("2026-00-00 00:00:00")));
+}
+
 TEST(FleetOrder, NamesSortAsTheCollationPadsTheShorterWithSpaces)
 {
     // Weights of a PAD SPACE collation, two bytes each: the space is 0209, a tab 0201.

@@ -39,3 +39,15 @@ test("each format the contract names makes the command line's cell", () => {
     (clave) => ({ a: [1, 2], b: [5, 6] })[clave], porFormato);
   assert.deepEqual(cols.map((c) => [c[0], c[1](1)]), [["A", "Dell, Inc."], ["B", ""]], "a format the page does not know gives empty cells");
 });
+
+// UTF-8 as the download writes it: a lone surrogate, which stands for an ill-formed byte in the
+// table, becomes U+FFFD, as the command line repairs the byte.
+const utf8 = (text) => Buffer.from(new TextEncoder().encode(text)).toString("hex");
+
+test("each field as the command line writes it: the table of cases both writers are checked against", () => {
+  const tabla = require("../csv_cases.json");
+  assert.ok(tabla.cases.length >= 40, tabla.cases.length + " cases");
+  const distintos = tabla.cases.filter((c) => utf8(Csv.campo(c.text)) !== utf8(c.field))
+    .map((c) => JSON.stringify(c.text) + " gave " + JSON.stringify(Csv.campo(c.text)) + ", want " + JSON.stringify(c.field));
+  assert.deepEqual(distintos, []);
+});

@@ -72,3 +72,16 @@ test("a GB filter is digits with an optional decimal point", () => {
     assert.equal(Formatos.esGb(v), bien, v);
   }
 });
+
+test("a stored date that is no day of the calendar is shown as stored; a far year is marked", () => {
+  for (const [s, texto, diaTexto] of [
+    [-2e14, "0000-00-00 00:00:00", "0000-00-00"],
+    [20260100120000 - 2e14, "2026-01-00 12:00:00", "2026-01-00"],
+    [-30610656000, "0999-12-27 00:00:00 (fuera de los años 1000 a 9999)", "0999-12-27 (fuera de los años 1000 a 9999)"],
+  ]) {
+    assert.equal(Formatos.fecha(s), texto, String(s));
+    assert.equal(Formatos.dia(s), diaTexto, String(s));
+  }
+  assert.equal(Formatos.segundos(1767225600), 1767225600, "a real date is its seconds");
+  assert.equal(Formatos.segundos(20260100000000 - 2e14), Formatos.segundosDe("2026-01-01"), "a zero day counts as the first");
+});

@@ -2,11 +2,23 @@
 // by the format the contract names, and the file (byte-order mark, ";" between fields, CR LF).
 // Pure: values in, text out.
 const Csv = (function () {
+  // One CSV field as the command line writes it (src/report/csv.cpp; both checked against
+  // tests/report/csv_cases.json): NUL as U+FFFD; quoted when it holds ";", ",", a tab, a quote or
+  // a line break, quotes doubled; and a "'" before a "=", "+", "-", "@", tab or carriage return
+  // wherever an import that splits on ",", a tab or a line may begin a cell (the start, and after
+  // each of those, spaces and quotes skipped), so that no cell runs as a formula. Self-contained:
+  // a test takes it out of the built page.
   function campoCsv(valor) {
-    let v = String(valor).replace(/\0/g, "\uFFFD");
-    if (/^[=+\-@\t\r]/.test(v)) v = "'" + v;
-    if (/[;,\t"\r\n]/.test(v)) v = '"' + v.replace(/"/g, '""') + '"';
-    return v;
+    const v = String(valor);
+    let campo = "";
+    let inicio = true;
+    for (const c of v) {
+      if (inicio && "=+-@\t\r".includes(c)) campo += "'";
+      campo += c === '"' ? '""' : c === "\0" ? "\uFFFD" : c;
+      if (",\t\r\n".includes(c)) inicio = true;
+      else if (c !== " " && c !== '"') inicio = false;
+    }
+    return /[;,\t"\r\n]/.test(v) ? '"' + campo + '"' : campo;
   }
 
   // The cell of a value in each format the contract names (see csvEquipos and csvCambios):
@@ -18,7 +30,7 @@ const Csv = (function () {
       valor: (v) => String(v),
       fecha: (v) => Formatos.fecha(v),
       gb: Formatos.gbEntero,
-      dias: (v) => String(Math.floor((contexto.ahora - v) / Formatos.DIA)),
+      dias: (v) => String(Math.floor((contexto.ahora - Formatos.segundos(v)) / Formatos.DIA)),
       equipo: (v) => T[contexto.nombres[v]],
       campo: (v) => contexto.campos.get(v) || String(v),
       sino: (v) => (v ? "sí" : "no"),

@@ -9,7 +9,7 @@ const Flota = (function () {
     const N = E.filas;
     const ahora = d.ahora;
     const diasSinReportar = d.diasSinReportar;
-    const diasDe = (i) => Math.floor((ahora - E.ultima[i]) / Formatos.DIA);
+    const diasDe = (i) => Math.floor((ahora - Formatos.segundos(E.ultima[i])) / Formatos.DIA);
     const activo = (i) => diasDe(i) <= diasSinReportar;
 
     const renombres = d.columnas("renombres", ["anterior", "nuevo", "dias"]);

@@ -24,16 +24,41 @@ const Formatos = (function () {
     };
   }
 
-  // "YYYY-MM-DD HH:MM:SS" of seconds read as the server's own clock (UTC getters: no shift).
-  function fecha(s) {
+  // A stored date that is no day of the calendar in the years 1000 to 9999 ("0000-00-00
+  // 00:00:00", a zero month or day) comes as its digits YYYYMMDDhhmmss less FECHA_RARA, below
+  // every real date (the report's page_date): it is shown as stored, never as some real date.
+  const FECHA_RARA = 2e14;
+  const esRara = (s) => s < -1e14;
+  const digitosRara = (s) => String(s + FECHA_RARA).padStart(14, "0");
+  // "YYYY-MM-DD HH:MM:SS" (or only the day) of seconds read as the server's own clock (UTC
+  // getters: no shift); a day outside the years 1000 to 9999 (the week of a zero date) is marked.
+  function fechaDe(s, conHora) {
     if (s === null || s === undefined) return "";
+    if (esRara(s)) {
+      const g = digitosRara(s);
+      const diaGuardado = g.slice(0, 4) + "-" + g.slice(4, 6) + "-" + g.slice(6, 8);
+      return conHora ? diaGuardado + " " + g.slice(8, 10) + ":" + g.slice(10, 12) + ":" + g.slice(12, 14) : diaGuardado;
+    }
     const d = new Date(s * 1000);
     if (!Number.isFinite(d.getTime())) return String(s);
     const p = (n, w) => String(n).padStart(w || 2, "0");
-    return p(d.getUTCFullYear(), 4) + "-" + p(d.getUTCMonth() + 1) + "-" + p(d.getUTCDate()) + " " +
-      p(d.getUTCHours()) + ":" + p(d.getUTCMinutes()) + ":" + p(d.getUTCSeconds());
+    const ano = d.getUTCFullYear();
+    const t = (ano < 0 ? "-" : "") + p(Math.abs(ano), 4) + "-" + p(d.getUTCMonth() + 1) + "-" + p(d.getUTCDate()) +
+      (conHora ? " " + p(d.getUTCHours()) + ":" + p(d.getUTCMinutes()) + ":" + p(d.getUTCSeconds()) : "");
+    return ano < 1000 || ano > 9999 ? t + " (fuera de los años 1000 a 9999)" : t;
   }
-  const dia = (s) => fecha(s).slice(0, 10);
+  const fecha = (s) => fechaDe(s, true);
+  const dia = (s) => fechaDe(s, false);
+  // The seconds of a date as the command line counts days with them: a stored date's zero
+  // month or day as the first.
+  function segundos(s) {
+    if (!esRara(s)) return s;
+    const g = digitosRara(s);
+    const n = (desde, hasta) => Number(g.slice(desde, hasta));
+    const inicioMes = new Date(Date.UTC(2000, Math.min(Math.max(n(4, 6), 1), 12) - 1, 1));
+    inicioMes.setUTCFullYear(n(0, 4));
+    return inicioMes.getTime() / 1000 + (Math.max(n(6, 8), 1) - 1) * DIA + n(8, 10) * 3600 + n(10, 12) * 60 + n(12, 14);
+  }
 
   // Seconds of 00:00 of a YYYY-MM-DD, or null if it is not a real date.
   function segundosDe(texto) {
@@ -65,7 +90,7 @@ const Formatos = (function () {
   const esGb = (v) => /^\d+(\.\d+)?$/.test(v);
 
   return {
-    collator: collator, formato: formato, tamanoEn: tamanoEn, fecha: fecha, dia: dia,
+    collator: collator, formato: formato, tamanoEn: tamanoEn, fecha: fecha, dia: dia, segundos: segundos,
     segundosDe: segundosDe, plano: plano, cortaCpu: cortaCpu, corto: corto, gbEntero: gbEntero,
     esGb: esGb, DIA: DIA, GB: GB,
   };
