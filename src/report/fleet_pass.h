@@ -107,7 +107,7 @@ struct Fleet {
     // Id 0 is "". Only the texts that the page or the CSVs show: each machine's latest texts and
     // manufacturer group, its uses' and its changes' texts.
     TextInterner texts;
-    TextInterner keys;  // each machine's collation key; its id is the machine's index
+    TextInterner keys; // each machine's collation key; its id is the machine's index
     std::string space_weight;
     std::vector<Machine> machines; // in the order of their first run's id
     std::vector<Use> uses;

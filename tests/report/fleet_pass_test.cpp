@@ -65,7 +65,9 @@ TEST(TextInterner, KeepsOnlyTheMarkedTextsInTheirOrderAndFreesTheRest)
     std::vector<std::string> all;
     std::vector<bool> marked;
     for (int i = 0; i < 5000; ++i) {
-        all.push_back(std::string(static_cast<std::size_t>(700 + i % 900), static_cast<char>('a' + i % 26)) + std::to_string(i));
+        all.push_back(
+            std::string(static_cast<std::size_t>(700 + i % 900), static_cast<char>('a' + i % 26)) +
+            std::to_string(i));
         many.intern(all.back());
         marked.push_back(i % 3 == 0);
     }
@@ -105,10 +107,8 @@ void add_fields(std::vector<std::optional<std::string_view>>& fields, std::strin
     key = run.name;
     std::transform(key.begin(), key.end(), key.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    fields = {id,          key,         run.date,       run.name,
-              run.manufacturer, "Modelo", "CPU",     run.memory,
-              run.modules, "1 TB",      "1 TB",         "CONTOSO\\u",
-              run.person};
+    fields = {id,         key,         run.date, run.name, run.manufacturer, "Modelo",  "CPU",
+              run.memory, run.modules, "1 TB",   "1 TB",   "CONTOSO\\u",     run.person};
 }
 
 struct PassResult {
@@ -193,16 +193,16 @@ Shown shown(const Fleet& fleet)
     }
     for (const Change& c : fleet.changes) {
         result.changes.emplace_back(latest(c.machine, RunText::name), c.field, text(c.before),
-                                    text(c.after), c.before_run, c.after_run,
-                                    fleet.still_holds(c));
+                                    text(c.after), c.before_run, c.after_run, fleet.still_holds(c));
     }
     for (const Use& u : fleet.uses) {
         result.uses.emplace_back(latest(u.machine, RunText::name), text(u.person), u.runs,
                                  u.first_run, u.last_run);
     }
     for (const Rename& r : fleet.renames) {
-        result.renames.emplace_back(latest(static_cast<std::uint32_t>(r.old_machine), RunText::name),
-                                    latest(static_cast<std::uint32_t>(r.new_machine), RunText::name));
+        result.renames.emplace_back(
+            latest(static_cast<std::uint32_t>(r.old_machine), RunText::name),
+            latest(static_cast<std::uint32_t>(r.new_machine), RunText::name));
     }
     std::sort(result.machines.begin(), result.machines.end());
     std::sort(result.changes.begin(), result.changes.end());
@@ -226,8 +226,8 @@ std::vector<TestRun> in_date_order(std::vector<TestRun> table)
 std::string day(int d, int second = 0)
 {
     return "2026-" + std::string{d / 28 < 9 ? "0" : ""} + std::to_string(1 + d / 28) + "-" +
-           (d % 28 < 9 ? "0" : "") + std::to_string(1 + d % 28) + " 10:00:" +
-           (second < 10 ? "0" : "") + std::to_string(second);
+           (d % 28 < 9 ? "0" : "") + std::to_string(1 + d % 28) +
+           " 10:00:" + (second < 10 ? "0" : "") + std::to_string(second);
 }
 
 TEST(FleetPass, RunsDatedOutOfOrderCostOneMoreReadAndCountAsInDateOrder)
@@ -238,7 +238,8 @@ TEST(FleetPass, RunsDatedOutOfOrderCostOneMoreReadAndCountAsInDateOrder)
         std::uint64_t again_from; // 0: no read again
     };
     std::vector<Case> cases;
-    cases.push_back({"in order", {{1, day(1), "PC-A"}, {2, day(2), "PC-B"}, {3, day(3), "PC-A", "16 GB"}}, 0});
+    cases.push_back(
+        {"in order", {{1, day(1), "PC-A"}, {2, day(2), "PC-B"}, {3, day(3), "PC-A", "16 GB"}}, 0});
     // A clock set back on one PC among others read before it and after it.
     cases.push_back({"a clock set back",
                      {{1, day(1), "PC-ANTES"},
@@ -303,7 +304,8 @@ void expect_only_shown_texts(const Fleet& fleet)
         held.at(u.windows_user) = held.at(u.person) = true;
     }
     for (const Change& c : fleet.changes) {
-        held.at(c.before) = held.at(c.after) = held.at(c.before_list) = held.at(c.after_list) = true;
+        held.at(c.before) = held.at(c.after) = held.at(c.before_list) = held.at(c.after_list) =
+            true;
     }
     for (std::uint32_t id = 0; id < held.size(); ++id) {
         EXPECT_TRUE(held[id]) << "nothing shows text " << id << ": "
@@ -316,16 +318,17 @@ TEST(FleetPass, KeepsOnlyTheTextsThatThePageShows)
     // One machine, 400 runs, each with a manufacturer and memory modules of 60 KB of its own
     // (neither is a change that the page lists): only the latest run's are shown.
     constexpr int k_runs = 400;
-    const auto big = [](char what, int run) { return std::string(60 * 1024, what) + std::to_string(run); };
+    const auto big = [](char what, int run) {
+        return std::string(60 * 1024, what) + std::to_string(run);
+    };
     for (const bool late : {false, true}) {
         SCOPED_TRACE(late ? "each run dated before the one read before it" : "in date order");
         std::vector<TestRun> table;
         for (int run = 0; run < k_runs; ++run) {
             // Late: the first row read is the latest run; every one after it comes earlier.
             const int when = late ? (run == 0 ? k_runs : k_runs - run) : run;
-            table.push_back({static_cast<std::uint64_t>(run + 1),
-                             day(when / 60, when % 60), "PC-UNO",
-                             run % 100 == 99 ? "16 GB" : "8 GB", "Ana", big('f', when),
+            table.push_back({static_cast<std::uint64_t>(run + 1), day(when / 60, when % 60),
+                             "PC-UNO", run % 100 == 99 ? "16 GB" : "8 GB", "Ana", big('f', when),
                              big('m', when)});
         }
         const PassResult read = run_pass(table);
@@ -335,8 +338,8 @@ TEST(FleetPass, KeepsOnlyTheTextsThatThePageShows)
         const Fleet& fleet = read.fleet;
         ASSERT_EQ(fleet.machines.size(), 1U);
         EXPECT_EQ(fleet.machines[0].runs, static_cast<std::uint32_t>(k_runs));
-        EXPECT_EQ(fleet.texts.text(fleet.machines[0]
-                                       .latest[static_cast<std::size_t>(RunText::manufacturer)]),
+        EXPECT_EQ(fleet.texts.text(
+                      fleet.machines[0].latest[static_cast<std::size_t>(RunText::manufacturer)]),
                   big('f', k_runs - (late ? 0 : 1)));
         // The memory's changes show their module lists: those are kept, and nothing else.
         EXPECT_FALSE(fleet.changes.empty());
@@ -348,21 +351,24 @@ TEST(FleetPass, KeepsOnlyTheTextsThatThePageShows)
 TEST(FleetPass, AnOrdinaryFleetKeepsTheTextsItShowsAndNoOther)
 {
     // A renamed PC, a name in two letter cases, a person handed over, memory that changed.
-    const Fleet fleet = run_pass({{1, day(1), "pc-recepcion", "8 GB", "Ana", "Marca Vieja", "4 GB + 4 GB"},
-                                  {2, day(2), "PC-RECEPCION", "8 GB", "Ana", "Marca Nueva", "8 GB"},
-                                  {3, day(3), "PC-ANTIGUO"},
-                                  {4, day(5), "PC-NUEVO"},
-                                  {5, day(6), "PC-NUEVO", "16 GB", "Luis", "Fabricante", "16 GB"},
-                                  {6, day(4), "PC-NUEVO"}})
-                             .fleet;
+    const Fleet fleet =
+        run_pass({{1, day(1), "pc-recepcion", "8 GB", "Ana", "Marca Vieja", "4 GB + 4 GB"},
+                  {2, day(2), "PC-RECEPCION", "8 GB", "Ana", "Marca Nueva", "8 GB"},
+                  {3, day(3), "PC-ANTIGUO"},
+                  {4, day(5), "PC-NUEVO"},
+                  {5, day(6), "PC-NUEVO", "16 GB", "Luis", "Fabricante", "16 GB"},
+                  {6, day(4), "PC-NUEVO"}})
+            .fleet;
     expect_only_shown_texts(fleet);
     const Shown view = shown(fleet);
-    EXPECT_EQ(view.renames, (std::vector<std::pair<std::string, std::string>>{{"PC-ANTIGUO", "PC-NUEVO"}}));
+    EXPECT_EQ(view.renames,
+              (std::vector<std::pair<std::string, std::string>>{{"PC-ANTIGUO", "PC-NUEVO"}}));
     for (const std::string_view gone : {"pc-recepcion", "Marca Vieja", "4 GB + 4 GB"}) {
         SCOPED_TRACE(gone);
         EXPECT_EQ(fleet.texts.find(gone), std::nullopt);
     }
-    for (const std::string_view kept : {"PC-RECEPCION", "Marca Nueva", "8 GB", "16 GB", "Luis", "Ana"}) {
+    for (const std::string_view kept :
+         {"PC-RECEPCION", "Marca Nueva", "8 GB", "16 GB", "Luis", "Ana"}) {
         SCOPED_TRACE(kept);
         EXPECT_NE(fleet.texts.find(kept), std::nullopt);
     }

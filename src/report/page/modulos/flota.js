@@ -1,6 +1,6 @@
 // Flota owns what the views share about the machines: the columns of the machine table resolved
 // from the contract, which machines are active or silent, the renames and duplicates by machine,
-// and a machine found by its name. Pure: the decoded data in, plain values out.
+// and a machine found by its name, and a machine's name as the button that opens its history.
 const Flota = (function () {
   function crear(d) {
     const T = d.textos;
