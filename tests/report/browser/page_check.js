@@ -297,7 +297,15 @@ async function main() {
       const disks = (await column("tabla-equipos", disk)).map(bytesOf).filter((b) => b !== null);
       same(disks, [...disks].sort((a, b) => a - b), "disk ascending by size (1 TB after 953 GB)");
       await clickHeader("tabla-equipos", "Nombre");
-
+      // Back to an order seen before, after another one: the same order as at first.
+      await clickHeader("tabla-equipos", "Modelo");
+      await clickHeader("tabla-equipos", "Nombre");
+      const names = await column("tabla-equipos", 0);
+      same(names, [...names].sort(byName), "machines sorted by name again after other sorts");
+      await clickHeader("tabla-equipos", "Modelo");
+      await clickHeader("tabla-equipos", "Nombre");
+      const again = await column("tabla-equipos", 0);
+      same(again, [...again].sort(byName), "machines sorted by name a third time");
     });
 
     await named("search over every column, capacities as whole figures", async () => {
@@ -571,6 +579,9 @@ async function main() {
       }
       same(byId["grafico-modelos"].labels.length, 11, "ten models and the rest");
       await page.click("#grafico-semanas summary");
+      // The table is made by the details element's "toggle" event, a task of its own after the
+      // click: read it once it is made.
+      await page.waitForSelector("#grafico-semanas details[data-lleno]", { timeout: 60000 });
       const weeks = await page.$$eval("#grafico-semanas table tbody tr", (trs) => trs.map((tr) => tr.cells[1].textContent));
       same(weeks.reduce((s, n) => s + number(n), 0), expected.runs, "runs per week add up to the runs");
 

@@ -7,8 +7,14 @@ const Equipos = (function () {
   const CONTROLES = ["buscar", "memoria-menor", "memoria-desde", "disco-menor", "disco-desde", "ultima-antes", "ultima-desde",
     "primera-desde", "fabricante", "modelo", "usuario", "persona"];
 
-  // The texts of the groups of manufacturers, of the manufacturers as stored and of the models.
+  // The texts of the groups of manufacturers, of the manufacturers as stored and of the models;
+  // worked out once per fleet, for the address's keys and for the lists.
+  const hechas = new WeakMap();
   function listas(f) {
+    if (!hechas.has(f)) hechas.set(f, listasDe(f));
+    return hechas.get(f);
+  }
+  function listasDe(f) {
     const juntos = (columna) => {
       const vistos = new Set();
       for (let i = 0; i < f.N; i++) vistos.add(columna[i]);

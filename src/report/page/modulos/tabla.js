@@ -141,7 +141,8 @@ const Tabla = (function () {
       // nothing. The rows never change, so neither does their order.
       const marca = orden.columna + (orden.ascendente ? "+" : "-");
       if (hechas.has(marca)) {
-        todasFilas = hechas.get(marca);
+        // A copy: the next sort sorts todasFilas in place.
+        todasFilas = hechas.get(marca).slice();
         return;
       }
       const columna = columnas[orden.columna];
