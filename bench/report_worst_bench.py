@@ -29,8 +29,8 @@ from report_fixture import MariadbServer, make_report_database, run_admin_sql  #
 
 
 def runs_statement(machines, date, name, memory, manufacturer="'f'"):
-    return ("INSERT INTO devices (cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
-            "computersystem_model, computersystem_name, computersystem_username, "
+    return ("INSERT INTO devices (cpu_name, memories_sizes, total_memory, sizes_string, "
+            "total_disk, computersystem_model, computersystem_name, computersystem_username, "
             "computersystem_manufacturer, computersystem_systemtype, user_name, created_at) "
             "SELECT 'cpu', '{m}', '{m}', '1 TB', '1 TB', 'modelo', {name}, 'u', {maker}, 't', 'p', "
             "'{date}' + INTERVAL seq SECOND FROM seq_1_to_{n};".format(

@@ -141,7 +141,8 @@ def uses_of(data):
 def unshown_texts(data):
     """The texts of the dictionary that no table of the data refers to ("" aside)."""
     held = {0}
-    for table, columns in (("equipos", MACHINE_TEXTS + ("marca",)), ("usos", ("usuario", "persona")),
+    for table, columns in (("equipos", MACHINE_TEXTS + ("marca",)),
+                           ("usos", ("usuario", "persona")),
                            ("cambios", ("antes", "despues", "antesLista", "despuesLista"))):
         for column in columns:
             held.update(data[table][column])
@@ -151,8 +152,8 @@ def unshown_texts(data):
 def runs_statement(machines, date, name, memory="8 GB", person="Ana", manufacturer="'f'"):
     """An INSERT of one run of each of `machines` machines (SQL expressions of seq: the name,
     the manufacturer), dated `date` plus seq seconds."""
-    return ("INSERT INTO devices (cpu_name, memories_sizes, total_memory, sizes_string, total_disk, "
-            "computersystem_model, computersystem_name, computersystem_username, "
+    return ("INSERT INTO devices (cpu_name, memories_sizes, total_memory, sizes_string, "
+            "total_disk, computersystem_model, computersystem_name, computersystem_username, "
             "computersystem_manufacturer, computersystem_systemtype, user_name, created_at) "
             "SELECT 'cpu', '{memory}', '{memory}', '1 TB', '1 TB', 'modelo', {name}, 'u', "
             "{manufacturer}, 't', '{person}', '{date}' + INTERVAL seq SECOND "
