@@ -97,12 +97,25 @@ function readCsv(text, what, strict = true) {
   return rows;
 }
 
+// The records of an export and those of the command line's CSV that keep(record) holds, each
+// set in the same order: the same records, field for field (the heading included).
+function sameRecords(exported, commandLine, keep, what) {
+  const key = (r) => JSON.stringify(r);
+  const ours = exported.slice(1).map(key).sort();
+  const theirs = commandLine.slice(1).filter(keep).map(key).sort();
+  same(exported[0], commandLine[0], what + ": the heading is the command line's");
+  same(ours.length, theirs.length, what + ": records");
+  const theirSet = new Set(theirs);
+  same(ours.filter((r) => !theirSet.has(r)).slice(0, 5), [], what + ": records that the command line writes otherwise");
+}
+
 async function main() {
   fs.mkdirSync(expected.downloads, { recursive: true });
   await withChromium(async (browser) => {
     const page = await browser.newPage();
     await page.setViewport({ width: 1440, height: 1000 });
     const pageUrl = pathToFileURL(path.resolve(pagePath)).href;
+    const csvPageUrl = pathToFileURL(expected.csvFleet.page).href;
 
     // Every request the page makes; only the page itself may be loaded (its own exports are
     // Blob URLs made in it, which are downloads).
@@ -112,7 +125,7 @@ async function main() {
       const url = request.url();
       // data: images are the browser's own (the date inputs' calendar icon), not the page's.
       if (!url.startsWith("blob:") && !url.startsWith("data:image/")) requests.push(url.replace(/#.*$/, ""));
-      if (url.replace(/#.*$/, "") === pageUrl || url.startsWith("blob:file")) request.continue();
+      if ([pageUrl, csvPageUrl].includes(url.replace(/#.*$/, "")) || url.startsWith("blob:file")) request.continue();
       else request.abort();
     });
     const errors = [];
@@ -148,10 +161,10 @@ async function main() {
       return { name: name, text: fs.readFileSync(path.join(expected.downloads, name), "utf8") };
     }
 
-    async function open(fragment) {
+    async function open(fragment, url = pageUrl) {
       const started = Date.now();
       await page.goto("about:blank");
-      await page.goto(pageUrl + (fragment ? "#" + fragment : ""), { waitUntil: "load", timeout: 120000 });
+      await page.goto(url + (fragment ? "#" + fragment : ""), { waitUntil: "load", timeout: 120000 });
       await page.waitForSelector("body.listo.completa", { timeout: 120000 });
       return Date.now() - started;
     }
@@ -211,8 +224,6 @@ async function main() {
     // The changes table's rows: machine, kind, whether it holds, and the cells after the first.
     const kindsOf = () => page.$$eval("#tabla-cambios tbody tr:not(.sin-filas)", (trs) =>
       trs.map((tr) => [tr.cells[0].textContent, tr.dataset.tipo, tr.dataset.vigente, ...[...tr.cells].slice(1).map((td) => td.textContent)]));
-    // A CSV field without the "'" that disarms a formula.
-    const unprefixed = (v) => v.replace(/^'([=+\-@\t\r])/, "$1");
 
     const interactiveMs = await open("");
     const t0 = Date.now();
@@ -430,7 +441,8 @@ async function main() {
       const changesExport = await download("#exportar-cambios");
       const changesCsv = readCsv(changesExport.text, "the changes' CSV");
       same(changesCsv.length - 1, recent.length, "the changes' CSV holds the rows shown");
-      same(changesCsv.slice(1).map((r) => r[0]), recent.map((r) => r[0].replace(/^([=+\-@\t\r])/, "'$1")), "the changes' CSV in the order shown");
+      // No name of these changes needs quotes or a "'": the fields are the names.
+      same(changesCsv.slice(1).map((r) => r[0]), recent.map((r) => r[0]), "the changes' CSV in the order shown");
       const commandChanges = fs.readFileSync(expected.commandLineChangesCsv, "utf8");
       same(changesExport.text.split("\r\n")[0], commandChanges.split("\r\n")[0], "the changes' CSV heading is the command line's");
       const changeLines = new Set(commandChanges.replace(/^\uFEFF/, "").split("\r\n"));
@@ -520,7 +532,8 @@ async function main() {
       // The command line's own quoting is report_test's to check.
       const commandRows = readCsv(commandLine, "the command line's CSV", false);
       same(machinesCsv[0], commandRows[0], "the machines' CSV heading is the command line's");
-      same(machinesCsv.slice(1).map((r) => unprefixed(r[0])), shownRows, "the machines' CSV holds the rows shown, in their order");
+      // No name of this view needs quotes or a "'": the fields are the names.
+      same(machinesCsv.slice(1).map((r) => r[0]), shownRows, "the machines' CSV holds the rows shown, in their order");
       const commandLines = new Set(commandLine.replace(/^\uFEFF/, "").split("\r\n"));
       const exportLines = exported.text.replace(/^\uFEFF/, "").split("\r\n").slice(1, -1);
       same(exportLines.filter((l) => !commandLines.has(l)), [], "exported lines that the command line writes otherwise");
@@ -535,16 +548,12 @@ async function main() {
     });
 
     await named("the machine export of every machine: hostile values quoted, formulas prefixed", async () => {
-      // Every machine exported: each hostile value quoted where it must be, formulas prefixed.
+      // Every machine exported: each hostile value's record is the command line's.
       await open("");
       const everything = readCsv((await download("#exportar-equipos")).text, "the CSV of every machine");
       same(everything.length - 1, expected.machines, "rows of the CSV of every machine");
-      for (const value of expected.hostile) {
-        const row = everything.find((r) => unprefixed(r[0]) === value);
-        if (check(row, "the hostile machine " + JSON.stringify(value) + " in the CSV")) {
-          same(row[0], /^[=+\-@\t\r]/.test(value) ? "'" + value : value, "the CSV's name of " + JSON.stringify(value));
-        }
-      }
+      const commandRows = readCsv(fs.readFileSync(expected.commandLineCsv, "utf8"), "the command line's CSV", false);
+      sameRecords(everything, commandRows, () => true, "the CSV of every machine");
       await open("buscar=" + encodeURIComponent("=1+1"));
       const formula = readCsv((await download("#exportar-equipos")).text, "a formula's CSV");
       same(formula.slice(1).map((r) => r[0]), ["'=1+1"], "a formula value is prefixed in the export");
@@ -670,6 +679,49 @@ async function main() {
     }
     console.log("page interactive after " + interactiveMs + " ms");
 
+    await named("the hostile fleet's exports: the command line's records", async () => {
+      // The hostile fleet's page in its default view: both exports are the command line's records
+      // (the changes those of the losses that the view shows), saved for LibreOffice to import.
+      const csvFleet = expected.csvFleet;
+      await open("", csvPageUrl);
+      const cliMachines = readCsv(fs.readFileSync(csvFleet.commandLineCsv, "utf8"), "the hostile fleet's --csv");
+      const cliChanges = readCsv(fs.readFileSync(csvFleet.commandLineChangesCsv, "utf8"), "the hostile fleet's --csv-cambios");
+      const hostileMachines = await download("#exportar-equipos");
+      fs.copyFileSync(path.join(expected.downloads, hostileMachines.name), csvFleet.exports.machines);
+      sameRecords(readCsv(hostileMachines.text, "the hostile fleet's machines export"), cliMachines, () => true, "the hostile fleet's machines export");
+      const hostileChanges = await download("#exportar-cambios");
+      fs.copyFileSync(path.join(expected.downloads, hostileChanges.name), csvFleet.exports.changes);
+      const kindColumn = cliChanges[0].indexOf("Tipo");
+      const hostileLosses = readCsv(hostileChanges.text, "the hostile fleet's changes export");
+      check(hostileLosses.length > 100, "the hostile fleet's default view shows its losses: " + (hostileLosses.length - 1));
+      sameRecords(hostileLosses, cliChanges, (r) => r[kindColumn] === "memoria-baja" || r[kindColumn] === "disco-cambiado", "the hostile fleet's changes export");
+      await open("cambios-tipo=todos", csvPageUrl);
+      sameRecords(readCsv((await download("#exportar-cambios")).text, "every change of the hostile fleet"), cliChanges, () => true,
+        "the hostile fleet's export of every change");
+    });
+
+    await named("dates that no calendar has, shown as stored", async () => {
+      // A stored zero date, a zero month and the year 999 are shown as stored, in the tables, the
+      // summary and the history; no week is labelled as a year that the dates do not hold.
+      const csvFleet = expected.csvFleet;
+      await open("", csvPageUrl);
+      await rowsPerPage("tabla-equipos", 1000);
+      const lastColumn = (await headers("tabla-equipos")).indexOf("Última ejecución");
+      const dated = Object.fromEntries((await rows("tabla-equipos")).filter((r) => r[0] in csvFleet.oddDates).map((r) => [r[0], r[lastColumn]]));
+      same(Object.entries(dated).sort(), Object.entries(csvFleet.oddDates).sort(), "dates that are no day of the calendar, as stored in the machine table");
+      same(await text("#primera-ejecucion"), "0000-00-00 00:00:00", "the first run of the summary, a zero date, as stored");
+      await page.click("#grafico-semanas summary");
+      await page.waitForFunction(() => document.querySelectorAll("#grafico-semanas table tbody tr").length > 0, { timeout: 60000 }).catch(() => {});
+      const weekLabels = await page.$$eval("#grafico-semanas table tbody tr", (trs) => trs.map((tr) => tr.cells[0].textContent));
+      same(weekLabels.filter((l) => !/^[1-9]\d{3}-\d{2}-\d{2}$/.test(l) && !/^-?\d{4}-\d{2}-\d{2} \(fuera de los años 1000 a 9999\)$/.test(l)), [],
+        "week labels that are neither a day of the years 1000 to 9999 nor marked");
+      check(weekLabels.some((l) => l.endsWith("(fuera de los años 1000 a 9999)")), "the week of the zero date is marked: " + weekLabels.slice(-3));
+      await open("equipo=PC-FECHA-CERO", csvPageUrl);
+      const historyFacts = await page.$$eval("#historial-cifras div", (divs) => divs.map((d) => [d.querySelector("dt").textContent, d.querySelector("dd").textContent]));
+      same(historyFacts.filter((f) => /ejecución$/.test(f[0])), [["Primera ejecución", "0000-00-00 00:00:00"], ["Última ejecución", "0000-00-00 00:00:00"]],
+        "the history of a machine dated 0000-00-00 00:00:00");
+    });
+
     await named("200,000 weeks: every chart and the weeks' table", async () => {
       step("A page whose runs span");
       // A page whose runs span 200,000 weeks draws every chart and its ready mark.
@@ -690,6 +742,65 @@ async function main() {
         (n) => document.querySelectorAll("#grafico-semanas table tbody tr").length === n,
         { timeout: 60000 }, expected.weeks).catch(() => {});
       same(await weeksPage.evaluate(() => document.querySelectorAll("#grafico-semanas table tbody tr").length), expected.weeks, "every week in the weeks' table");
+    });
+
+    await named("a link's work: up to 1 MB of address, bounded and named in the note", async () => {
+      step("A link's work");
+      // A link of up to 1 MB makes a page of many machines ready with at most twice the script's
+      // work without one (and half a second, for a loaded machine): the search's terms each once
+      // and at most 20, each key's first value only, and what was left out named in the note. The
+      // work is the page's script time (Chromium's ScriptDuration of its tab): what the browser
+      // itself spends on a long address is not the page's, and the machine's load is not either.
+      const big = expected.bigPage;
+      const bigUrl = pathToFileURL(big.page).href;
+      const found = {};
+      // The median of the attempts' script times.
+      async function readyAfter(fragment, what, attempts) {
+        const times = [];
+        let failed = false;
+        for (let attempt = 0; attempt < attempts; attempt++) {
+          const tab = await browser.newPage();
+          try {
+            await tab.goto(bigUrl + (fragment ? "#" + fragment : ""), { waitUntil: "load", timeout: 240000 });
+            await tab.waitForSelector("body.listo", { timeout: 120000 });
+            times.push(Math.round((await tab.metrics()).ScriptDuration * 1000));
+            found.note = await tab.$eval("#nota-direccion", (n) => (n.hidden ? "" : n.textContent));
+            found.search = await tab.$eval("#buscar", (i) => i.value);
+          } catch (error) {
+            check(false, "the page of " + big.machines + " machines is ready with " + what + ": " + error.message);
+            failed = true;
+          }
+          await tab.close();
+          if (failed) break;
+        }
+        return failed ? Infinity : times.sort((a, b) => a - b)[Math.floor(times.length / 2)];
+      }
+      const unlinked = await readyAfter("", "no fragment", 3);
+      check(Number.isFinite(unlinked), "the page of " + big.machines + " machines is ready");
+      const series = (n, f) => Array.from({ length: n }, (_, k) => f(k));
+      const megabyte = 1 << 20;
+      const links = [
+        ["1,000 repeated words", "buscar=" + series(1000, () => "dell").join("+"), "dell", "999 términos de buscar repetidos o de más de 20 (se buscan «dell»)"],
+        ["1 MB of one word", "buscar=" + "dell+".repeat(megabyte / 5), "dell", "términos de buscar repetidos o de más de 20 (se buscan «dell»)"],
+        ["1 MB of distinct words and capacities", "buscar=" + series(megabyte / 13, (k) => "p" + (100000 + k) + "+" + (k % 64) + "+GB").join("+"),
+          "0 gb 1 gb 2 gb 3 gb 4 gb 5 gb 6 gb 7 gb 8 gb 9 gb 10 gb 11 gb 12 gb 13 gb 14 gb 15 gb 16 gb 17 gb 18 gb 19 gb", "términos de buscar repetidos o de más de 20"],
+        ["1 MB of one machine", "equipo=PC-GRANDE-00001&".repeat(megabyte / 23), "", "valores más de la clave «equipo» (vale el primero)"],
+        ["1 MB of unknown keys", series(megabyte / 9, (k) => "k" + (100000 + k) + "=1").join("&"), "",
+          "; y " + String(Math.floor(megabyte / 9) - 10).replace(/\B(?=(\d{3})+$)/g, ".") + " partes más."],
+      ];
+      const times = ["no fragment: " + unlinked + " ms of script"];
+      for (const [what, fragment, search, note] of links) {
+        const ms = await readyAfter(fragment, what, 1);
+        times.push(what + ": " + ms + " ms");
+        // A megabyte of address costs the browser's own parsing of it once (seconds on a loaded
+        // machine); the 1,000 words of a short link have no such share.
+        check(Number.isFinite(ms) && ms <= 2 * unlinked + (fragment.length > 100000 ? 5000 : 500), "the page of " + big.machines + " machines ready with " + what + " after " + ms + " ms of script, " + unlinked + " ms without");
+        if (ms === Infinity) continue;
+        same(found.search, search, "the search box with " + what);
+        check(found.note.includes(note), "the note names what " + what + " left out: " + found.note.slice(0, 300));
+        check(found.note.length < 2000, "the note of " + what + " is short: " + found.note.length + " characters");
+      }
+      console.log("ready on a page of " + big.machines + " machines: " + times.join(", "));
     });
   });
 }

@@ -26,7 +26,9 @@ sys.path.insert(0, str(HERE.parent))
 sys.path.insert(0, str(HERE))
 
 from admin_fleet import TRUTH, fleet as admin_fleet, insert_statements, weeks_statements  # noqa: E402
-from report_fixture import DAY, HOSTILE, MariadbServer, capacity_bytes, make_report_database  # noqa: E402
+from report_fixture import (DAY, HOSTILE, MariadbServer, Run, capacity_bytes,  # noqa: E402
+                            insert_statements as fixture_inserts, make_report_database)
+from spreadsheet_import_test import filter_options, import_csv, runs as spreadsheet_runs  # noqa: E402
 
 GB = 1024 ** 3
 WEEKS = 200000
@@ -186,6 +188,60 @@ def expectations(fleet, server, database):
     }
 
 
+# Stored dates that are no calendar day of the years 1000 to 9999, each the only run of a machine.
+ODD_DATES = {"PC-FECHA-CERO": "0000-00-00 00:00:00", "PC-FECHA-MES-CERO": "2026-00-00 00:00:00",
+             "PC-FECHA-0999": "0999-05-01 10:00:00"}
+
+
+def csv_fleet_statements():
+    """The spreadsheet test's machines of hostile and drawn values, each of the first 120 with an
+    earlier run of ordinary values, so that the changes hold them too (memory that became a text
+    that is no figure is a loss, in the default view); and machines dated as no calendar allows.
+    """
+    runs = spreadsheet_runs()
+    earlier = [Run(r.name, "Fabricante", "Modelo", "CPU", "16 GB", "16 GB", "238 GB", "238 GB",
+                   "CONTOSO\\antes", "Antes", "x64-based PC", r.age + 30 * DAY) for r in runs[:120]]
+    statements = fixture_inserts(runs=earlier + runs)
+    statements.append("SET SESSION sql_mode = '';")
+    for name, date in ODD_DATES.items():
+        statements.append(
+            "INSERT INTO devices (computersystem_name, computersystem_manufacturer, total_memory, "
+            "created_at) VALUES ('{}', 'Dell Inc.', '8 GB', '{}');".format(name, date))
+    return statements
+
+
+BIG_FLEET = 20000
+
+
+def big_fleet_statements(machines):
+    """One run of each of so many ordinary machines: a page where the work of a link shows."""
+    makers = ("Dell Inc.", "HP", "LENOVO", "Acer")
+    runs = [Run("PC-GRANDE-{:05d}".format(n), makers[n % 4], "Modelo {}".format(n % 37),
+                "Intel(R) Core(TM) i5-10500 CPU @ 3.10GHz", "8 GB", "{} GB".format(4 << n % 5),
+                "238 GB", "{} GB".format(119 << n % 4), "CONTOSO\\u{}".format(n), "Persona {}".format(n % 997),
+                "x64-based PC", DAY + n) for n in range(machines)]
+    return fixture_inserts(runs=runs)
+
+
+def formula_cells(exports, work):
+    """The formula cells that LibreOffice Calc makes of each CSV, imported with ";", "," and a
+    tab as the separator, spaces trimmed and kept; prints each count."""
+    failures = []
+    work.mkdir(parents=True, exist_ok=True)
+    for name, path in exports.items():
+        for separator in (";", ",", "\t"):
+            for trim in (False, True):
+                rows = import_csv(Path(path), filter_options(separator, trim), work)
+                formulas = [(text, formula) for row in rows for text, formula in row if formula is not None]
+                print("the page's {} export, separator {!r}, spaces {}: {} rows, {} formula cells".format(
+                    name, separator, "trimmed" if trim else "kept", len(rows), len(formulas)))
+                if formulas:
+                    failures.append("the page's {} export with {!r}, spaces {}: {} formula cells, "
+                                    "such as {!r}".format(name, separator, "trimmed" if trim else "kept",
+                                                          len(formulas), formulas[:3]))
+    return failures
+
+
 def run_report(program, url, page, csv=None, changes_csv=None):
     environment = dict(os.environ, INVENTARIO_INFORME_DATABASE_URL=url)
     command = ([str(Path(program).resolve())] + (["--csv", str(csv)] if csv else []) +
@@ -226,6 +282,14 @@ def main(argv):
         url = make_report_database(server, arguments.database, insert_statements(fleet.runs))
         expected = expectations(fleet, server, arguments.database)
         weeks_url = make_report_database(server, arguments.database + "_semanas", weeks_statements(WEEKS))
+        csv_url = make_report_database(server, arguments.database + "_csv", csv_fleet_statements())
+        big_url = make_report_database(server, arguments.database + "_grande", big_fleet_statements(BIG_FLEET))
+
+    csv_page, csv_fleet_csv, csv_fleet_changes = work / "csv.html", work / "csv-equipos.csv", work / "csv-cambios.csv"
+    big_page = work / "grande.html"
+    if not run_report(arguments.program, csv_url, csv_page, csv_fleet_csv, csv_fleet_changes) or \
+            not run_report(arguments.program, big_url, big_page):
+        return 1
 
     if not run_report(arguments.program, url, page, csv, changes_csv) or not run_report(arguments.program, weeks_url, weeks_page):
         return 1
@@ -234,12 +298,28 @@ def main(argv):
     expected["weeksPage"] = str(weeks_page)
     expected["weeks"] = WEEKS
     expected["downloads"] = str(work / "descargas")
+    expected["bigPage"] = {"page": str(big_page), "machines": BIG_FLEET}
+    exports = {"machines": str(work / "exportado-equipos.csv"), "changes": str(work / "exportado-cambios.csv")}
+    expected["csvFleet"] = {"page": str(csv_page), "commandLineCsv": str(csv_fleet_csv),
+                            "commandLineChangesCsv": str(csv_fleet_changes), "exports": exports,
+                            "oddDates": ODD_DATES}
     expected_path = work / "expected.json"
     expected_path.write_text(json.dumps(expected, ensure_ascii=False), encoding="utf-8")
     command = [arguments.node, str(HERE / "page_check.js"), str(page), str(expected_path)]
     if arguments.screenshot:
         command.append(str(Path(arguments.screenshot).resolve()))
-    return subprocess.run(command, timeout=900).returncode
+    status = subprocess.run(command, timeout=900).returncode
+    if shutil.which("soffice") is None:
+        print("FAILED: LibreOffice Calc is not installed (no soffice on PATH): scripts/install-deps "
+              "installs libreoffice-calc-nogui")
+        return 1
+    if not all(Path(p).is_file() for p in exports.values()):
+        print("FAILED: the hostile fleet's exports were not saved")
+        return 1
+    failures = formula_cells(exports, work / "calc")
+    for failure in failures:
+        print("FAILED: " + failure)
+    return 1 if failures or status != 0 else 0
 
 
 if __name__ == "__main__":

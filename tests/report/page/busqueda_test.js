@@ -64,3 +64,28 @@ test("a row matches when every word is in some column and each figure is whole",
     assert.ok(pedidas <= 1, "the drawn columns are asked for once at most");
   }
 });
+
+test("a search's terms each once and at most 20, capacities first; the address's cut names the rest", () => {
+  const casos = [
+    ["dell dell DELL", ["dell"], 2, "dell", "2 términos de buscar repetidos o de más de 20 (se buscan «dell»)"],
+    ["dell hp", ["dell", "hp"], 0, "dell hp", ""],
+    ["8 GB dell 8gb", ["dell"], 1, "8 gb dell", "1 término de buscar repetidos o de más de 20 (se buscan «8 gb dell»)"],
+    [Array.from({ length: 30 }, (_, k) => "p" + k).join(" "), Array.from({ length: 20 }, (_, k) => "p" + k), 10, null,
+      "10 términos de buscar repetidos o de más de 20"],
+    ["dell+".repeat(200000), ["dell+dell+"], 0, null, ""],
+  ];
+  for (const [consulta, palabras, ignorados, texto, nota] of casos) {
+    const t = Busqueda.terminos(consulta, UNIDADES);
+    if (consulta.length < 1000) assert.deepEqual(plano(t.palabras), palabras, consulta);
+    assert.equal(t.ignorados, ignorados, consulta.slice(0, 40));
+    assert.ok(t.palabras.length + t.capacidades.length <= 20);
+    if (texto !== null) assert.equal(t.texto, texto, consulta);
+    const r = Busqueda.recorte(consulta, UNIDADES);
+    assert.ok(r.nota.startsWith(nota), consulta.slice(0, 40) + ": " + r.nota);
+    if (nota === "") assert.equal(r.valor, consulta, "nothing cut, the value as it was");
+  }
+  const muchas = Array.from({ length: 100000 }, (_, k) => "w" + k + " " + (k % 64) + " GB").join(" ");
+  const t = Busqueda.terminos(muchas, UNIDADES);
+  assert.equal(t.capacidades.length, 20, "capacities first");
+  assert.equal(t.palabras.length, 0);
+});

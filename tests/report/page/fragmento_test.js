@@ -28,7 +28,8 @@ test("reading a fragment", () => {
     ["#nada=1", {}, ["clave desconocida «nada»"]],
     ["#%3Cscript%3E=1&buscar=x", { buscar: "x" }, ["clave desconocida «<script>»"]],
     ["#orden=" + "x".repeat(100), {}, ["valor no válido para orden: «" + "x".repeat(59) + "…»"]],
-    ["#buscar=a&buscar=b", { buscar: "b" }, []],
+    ["#buscar=a&buscar=b", { buscar: "a" }, ["1 valor más de la clave «buscar» (vale el primero)"]],
+    ["#orden=x&orden=nombre&orden=memoria", {}, ["2 valores más de la clave «orden» (vale el primero)", "valor no válido para orden: «x»"]],
     ["#constructor=1&__proto__=2", {}, ["clave desconocida «constructor»", "clave desconocida «__proto__»"]],
   ];
   for (const [fragmento, valores, notas] of casos) {
@@ -55,4 +56,28 @@ test("writing leaves out the defaults and empty values, in the keys' order", () 
 test("the note names what was ignored, and is empty when nothing was", () => {
   assert.equal(Fragmento.nota([]), "");
   assert.equal(Fragmento.nota(["a", "b"]), "Se ignoró parte de la dirección de la página: a; b.");
+});
+
+test("a long fragment: its first 100 parts read, 10 of them named, the rest counted", () => {
+  const muchas = Array.from({ length: 5000 }, (_, k) => "k" + k + "=1").join("&");
+  const leido = Fragmento.leer("#buscar=dell&" + muchas, CLAVES, POR_DEFECTO);
+  assert.equal(leido.valores.buscar, "dell");
+  assert.equal(leido.notas.length, 11);
+  assert.equal(leido.notas[10], "y 4.990 partes más");
+  const repetida = Fragmento.leer("#" + "orden=nombre&".repeat(3000), CLAVES, POR_DEFECTO);
+  assert.deepEqual(plano(repetida), { valores: Object.assign({}, VACIO, { orden: "nombre" }), notas: ["99 valores más de la clave «orden» (vale el primero)", "y 2.901 partes más"] });
+});
+
+test("a value cut down by its key's own rule, with its note first", () => {
+  const recortes = { buscar: (v) => (v.length > 3 ? { valor: v.slice(0, 3), nota: "recortada" } : { valor: v, nota: "" }) };
+  const casos = [
+    ["#buscar=abcdef&nada=1", "abc", ["recortada", "clave desconocida «nada»"]],
+    ["#buscar=ab", "ab", []],
+    ["#", "", []],
+  ];
+  for (const [fragmento, buscar, notas] of casos) {
+    const leido = Fragmento.leer(fragmento, CLAVES, POR_DEFECTO, recortes);
+    assert.equal(leido.valores.buscar, buscar, fragmento);
+    assert.deepEqual(plano(leido.notas), notas, fragmento);
+  }
 });

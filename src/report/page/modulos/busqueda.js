@@ -8,14 +8,41 @@ const Busqueda = (function () {
       unidades.map((u) => Formatos.plano(u).replace(/[^a-z]/g, "")).filter((u) => u !== "").join("|") + ")(?=\\s|$)", "gi");
   }
 
-  // The folded words of a query and the capacity figures in it, each as a test of a folded text.
+  // The search's terms, each once and at most MAX_TERMINOS of them (capacities first), so that
+  // the work of a search is bounded whatever its text (a link may hold a megabyte of words): the
+  // folded words, the capacity figures as tests of a folded text, the terms kept as one text
+  // (texto) and how many were left out (ignorados).
+  const MAX_TERMINOS = 20;
   function terminos(consulta, unidades) {
-    const figuras = [];
+    const cifras = [];
     const resto = Formatos.plano(consulta).replace(capacidad(unidades), (_, antes, cifra, unidad) => {
-      figuras.push(new RegExp("(^|[^0-9.,])" + cifra.replace(/[.,]/g, "[.,]") + " " + unidad + "(?![a-z0-9])"));
+      cifras.push(cifra + " " + unidad.toLowerCase());
       return antes + " ";
     });
-    return { palabras: resto.split(/\s+/).filter((p) => p !== ""), capacidades: figuras };
+    const palabras = resto.split(/\s+/).filter((p) => p !== "");
+    const todos = [...new Set(cifras)].map((t) => [t, true]).concat([...new Set(palabras)].map((t) => [t, false]));
+    const usados = todos.slice(0, MAX_TERMINOS);
+    return {
+      palabras: usados.filter((t) => !t[1]).map((t) => t[0]),
+      capacidades: usados.filter((t) => t[1]).map((t) => {
+        const [cifra, unidad] = t[0].split(" ");
+        return new RegExp("(^|[^0-9.,])" + cifra.replace(/[.,]/g, "[.,]") + " " + unidad + "(?![a-z0-9])");
+      }),
+      texto: usados.map((t) => t[0]).join(" "),
+      ignorados: cifras.length + palabras.length - usados.length,
+    };
+  }
+
+  // A search from the address cut to its terms: the value kept and the note on what was left out
+  // ("" when nothing was).
+  function recorte(consulta, unidades) {
+    const t = terminos(consulta, unidades);
+    if (t.ignorados === 0) return { valor: consulta, nota: "" };
+    return {
+      valor: t.texto,
+      nota: Formatos.formato(t.ignorados) + (t.ignorados === 1 ? " término" : " términos") + " de buscar repetidos o de más de " +
+        MAX_TERMINOS + " (se buscan " + Fragmento.citar(t.texto) + ")",
+    };
   }
 
   // Whether a test holds for a text of the dictionary, worked out once per text.
@@ -47,5 +74,5 @@ const Busqueda = (function () {
     return (i) => pruebas.every((p) => columnasTexto.some((c) => p.enTexto(c[i])) || p.otra(i));
   }
 
-  return { terminos: terminos, buscador: buscador, porTexto: porTexto, plegador: plegador };
+  return { terminos: terminos, recorte: recorte, buscador: buscador, porTexto: porTexto, plegador: plegador, MAX_TERMINOS: MAX_TERMINOS };
 })();

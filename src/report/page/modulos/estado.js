@@ -2,8 +2,9 @@
 // fragment. It flows one way: the fragment (or a control) sets the state, the state is written
 // back to the fragment, and the views that listen redraw from it; no view changes another.
 const Estado = (function () {
-  // claves: { clave: acepta(valor) } of every view; ventana: the window whose address holds it.
-  function crear(claves, porDefecto, ventana) {
+  // claves: { clave: acepta(valor) } of every view; recortes: what cuts a value read from the
+  // address down (Fragmento.leer); ventana: the window whose address holds it.
+  function crear(claves, porDefecto, recortes, ventana) {
     let valores = Fragmento.vacios(claves, porDefecto);
     let notas = [];
     const oyentes = [];
@@ -24,7 +25,7 @@ const Estado = (function () {
       porDefecto: (clave) => porDefecto[clave] || "",
       // The whole state from the address, as when the page opens or the address changes.
       desdeDireccion() {
-        const leido = Fragmento.leer(ventana.location.hash, claves, porDefecto);
+        const leido = Fragmento.leer(ventana.location.hash, claves, porDefecto, recortes);
         valores = leido.valores;
         notas = leido.notas;
         avisar(null);

@@ -7,7 +7,8 @@ const Main = (function () {
     const d = Datos.decodificar(JSON.parse(document.getElementById("datos").textContent));
     const f = Flota.crear(d);
     const claves = Object.assign({}, Equipos.claves(d, f), Historial.claves(d, f), Cambios.claves(d));
-    const estado = Estado.crear(claves, Cambios.porDefecto, window);
+    const recortes = { buscar: (v) => Busqueda.recorte(v, d.unidades) };
+    const estado = Estado.crear(claves, Cambios.porDefecto, recortes, window);
     estado.alCambiar(() => Resumen.dibujarNota(estado.notas()));
 
     const silencio = Resumen.silenciosos(f);
