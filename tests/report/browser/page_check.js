@@ -659,18 +659,6 @@ async function main() {
 
     });
 
-    await named("safety: nothing injected ran, no CSP violation, no request, no console error", async () => {
-      // Nothing injected ran, nothing was refused, nothing was loaded but the page.
-      same(await page.evaluate(() => window.__inyectado), undefined, "no injected script or handler ran");
-      same(await page.evaluate(() => window.__violaciones), [], "no content-security-policy violation");
-      same(await page.evaluate(() => [...document.querySelectorAll("*")].flatMap((e) =>
-        [...e.attributes].filter((a) => /^on/i.test(a.name) || /^(src|href)$/i.test(a.name)).map((a) => e.tagName + " " + a.name))),
-      [], "no element with a handler, src or href");
-      same(await page.evaluate(() => document.querySelectorAll("script").length), 2, "only the page's two script blocks");
-      same([...new Set(requests)], [pageUrl], "requests made by the page");
-      same(errors, [], "errors and warnings on the console");
-
-    });
 
     if (screenshotPath) {
       await open("memoria-menor=17&orden=-memoria");
@@ -720,6 +708,19 @@ async function main() {
       const historyFacts = await page.$$eval("#historial-cifras div", (divs) => divs.map((d) => [d.querySelector("dt").textContent, d.querySelector("dd").textContent]));
       same(historyFacts.filter((f) => /ejecución$/.test(f[0])), [["Primera ejecución", "0000-00-00 00:00:00"], ["Última ejecución", "0000-00-00 00:00:00"]],
         "the history of a machine dated 0000-00-00 00:00:00");
+    });
+
+    await named("safety: nothing injected ran, no CSP violation, no request, no console error", async () => {
+      // Nothing injected ran, nothing was refused, nothing was loaded but the page.
+      same(await page.evaluate(() => window.__inyectado), undefined, "no injected script or handler ran");
+      same(await page.evaluate(() => window.__violaciones), [], "no content-security-policy violation");
+      same(await page.evaluate(() => [...document.querySelectorAll("*")].flatMap((e) =>
+        [...e.attributes].filter((a) => /^on/i.test(a.name) || /^(src|href)$/i.test(a.name)).map((a) => e.tagName + " " + a.name))),
+      [], "no element with a handler, src or href");
+      same(await page.evaluate(() => document.querySelectorAll("script").length), 2, "only the page's two script blocks");
+      same([...new Set(requests)].filter((u) => u !== pageUrl && u !== csvPageUrl), [], "requests made by the pages beside the pages themselves");
+      same(errors, [], "errors and warnings on the console");
+
     });
 
     await named("200,000 weeks: every chart and the weeks' table", async () => {
