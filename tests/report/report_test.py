@@ -770,7 +770,7 @@ class ReportTest(unittest.TestCase):
             self.assertEqual(report.status, 0, report.stderr)
             page = (folder / "inventario.html").read_bytes()
             # The moment of each report is its own; the days follow from it and the rows.
-            pages.append((re.sub(rb'"generado":"[^"]*"', b"", page),
+            pages.append((re.sub(rb'"ahora":-?\d+', b"", re.sub(rb'"generado":"[^"]*"', b"", page)),
                           (folder / "e.csv").read_bytes(), page_data(page.decode())))
         (wine_page, wine_csv, wine_data), (linux_page, linux_csv, linux_data) = pages
         self.assertEqual(wine_data["equipos"], linux_data["equipos"])

@@ -797,7 +797,7 @@ async function main() {
         // machine); the 1,000 words of a short link have no such share.
         check(Number.isFinite(ms) && ms <= 2 * unlinked + (fragment.length > 100000 ? 5000 : 500), "the page of " + big.machines + " machines ready with " + what + " after " + ms + " ms of script, " + unlinked + " ms without");
         if (ms === Infinity) continue;
-        same(found.search, search, "the search box with " + what);
+        same(found.search.length > 300 ? found.search.slice(0, 300) + "…" : found.search, search, "the search box with " + what);
         check(found.note.includes(note), "the note names what " + what + " left out: " + found.note.slice(0, 300));
         check(found.note.length < 2000, "the note of " + what + " is short: " + found.note.length + " characters");
       }
