@@ -1,5 +1,5 @@
 // The report page in headless chromium: the time from opening the file until the page has drawn
-// everything and answers (its script marks the body "listo"), then how long sorting the machines
+// its first screen and answers (its script marks the body "listo"), then how long sorting the machines
 // by memory and a search take on it.
 //   node report_timing.js PAGE.html ROUNDS [SCREENSHOT.png]
 // Prints one JSON object: {"interactive_ms": [...], "sort_ms": n, "search_ms": n}.

@@ -45,4 +45,23 @@ inline constexpr std::array<ChangeColumn, 12> k_change_columns{{
     {"vigente", ChangeValue::still_holds, "Vigente"},
 }};
 
+// The columns of the page's table of changes, in its order, each a column of the data or (without
+// a value) one the page works out: the variation of a capacity from its two byte counts.
+struct ChangeViewColumn {
+    std::string_view key;
+    std::string_view title;
+};
+inline constexpr std::array<ChangeViewColumn, 10> k_change_view_columns{{
+    {"equipo", "Equipo"},
+    {"tipo", "Qué cambió"},
+    {"antes", "Antes"},
+    {"despues", "Después"},
+    {"variacion", "Variación"},
+    {"antesLista", "Módulos o discos antes"},
+    {"despuesLista", "Módulos o discos después"},
+    {"vigente", "Vigente"},
+    {"fechaAntes", "Ejecución anterior"},
+    {"fechaDespues", "Ejecución con el cambio"},
+}};
+
 } // namespace inventario

@@ -1,6 +1,7 @@
 #include "report/report_writer.h"
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -8,8 +9,10 @@
 #include "inventory/capacity.h"
 #include "report/change_columns.h"
 #include "report/csv.h"
+#include "report/data_contract.h"
 #include "report/fleet_rules.h"
 #include "report/interruption.h"
+#include "report/packed_column.h"
 #include "report/report_page.h"
 #include "report/script_data.h"
 
@@ -117,78 +120,6 @@ template <typename Columns> std::string csv_heading(const Columns& columns)
     return heading;
 }
 
-// How the page's export writes a CSV cell from the data, in the words of the page's script:
-// "texto" a text index, "valor" the value as it is, "fecha" seconds as a date, "gb" a byte count
-// in whole GB, "dias" the days from seconds to "ahora", "equipo" a machine's latest name,
-// "campo" a field's label, "sino" 1 or 0 as "sí" or "no".
-std::string_view csv_format(MachineValue value)
-{
-    switch (value) {
-    case MachineValue::text:
-        return "texto";
-    case MachineValue::gigabytes:
-        return "gb";
-    case MachineValue::last_run:
-    case MachineValue::first_run:
-        return "fecha";
-    case MachineValue::runs:
-        return "valor";
-    case MachineValue::days_since_last_run:
-        return "dias";
-    }
-    return {};
-}
-
-std::string_view csv_format(ChangeValue value)
-{
-    switch (value) {
-    case ChangeValue::machine:
-        return "equipo";
-    case ChangeValue::field:
-        return "campo";
-    case ChangeValue::kind:
-        return "valor";
-    case ChangeValue::before:
-    case ChangeValue::after:
-        return "texto";
-    case ChangeValue::before_run:
-    case ChangeValue::after_run:
-        return "fecha";
-    case ChangeValue::still_holds:
-        return "sino";
-    case ChangeValue::before_bytes: // not in the CSV
-    case ChangeValue::after_bytes:
-    case ChangeValue::before_list:
-    case ChangeValue::after_list:
-        break;
-    }
-    return {};
-}
-
-// "name":[{"titulo":...,"clave":...,"formato":...},...] of the columns that have a CSV heading.
-template <typename Columns, typename Key>
-void append_csv_columns(std::string& out, std::string_view name, const Columns& columns, Key key)
-{
-    out += ",\"";
-    out += name;
-    out += "\":[";
-    bool first = true;
-    for (const auto& column : columns) {
-        if (column.csv_heading.empty()) {
-            continue;
-        }
-        out += first ? "{\"titulo\":" : ",{\"titulo\":";
-        first = false;
-        append_script_data_string(out, column.csv_heading);
-        out += ",\"clave\":";
-        append_script_data_string(out, key(column));
-        out += ",\"formato\":";
-        append_script_data_string(out, csv_format(column.value));
-        out += '}';
-    }
-    out += ']';
-}
-
 // A capacity field's text as its byte count in the data, null for the other fields.
 void append_change_bytes(std::string& out, const Fleet& fleet, const Change& change,
                          std::uint32_t text)
@@ -244,6 +175,35 @@ void append_change_data(std::string& out, const Fleet& fleet, const Change& chan
     }
 }
 
+// One numeric cell of the changes in the page's data (every kind but keys and byte counts).
+std::int64_t change_number(const Fleet& fleet, const Change& change, ChangeValue value)
+{
+    switch (value) {
+    case ChangeValue::machine:
+        return change.machine;
+    case ChangeValue::before:
+        return change.before;
+    case ChangeValue::after:
+        return change.after;
+    case ChangeValue::before_list:
+        return change.before_list;
+    case ChangeValue::after_list:
+        return change.after_list;
+    case ChangeValue::before_run:
+        return page_date(change.before_run);
+    case ChangeValue::after_run:
+        return page_date(change.after_run);
+    case ChangeValue::still_holds:
+        return fleet.still_holds(change) ? 1 : 0;
+    case ChangeValue::field: // written as values
+    case ChangeValue::kind:
+    case ChangeValue::before_bytes:
+    case ChangeValue::after_bytes:
+        break;
+    }
+    return 0;
+}
+
 // One cell of the CSV of changes; nothing for the columns the CSV does not have.
 void append_change_csv(std::string& out, const Fleet& fleet, const Change& change,
                        ChangeValue value)
@@ -282,36 +242,52 @@ void append_change_csv(std::string& out, const Fleet& fleet, const Change& chang
     }
 }
 
-// What the page reads about the columns of the data: the machine table's columns and titles, the
-// columns of each CSV for its export and the labels of the changed fields.
-void append_column_descriptions(std::string& out)
+// One cell of the uses in the page's data.
+std::int64_t use_number(const Use& use, UseValue value)
 {
-    out += ",\"columnasEquipos\":[";
-    bool first_column = true;
-    for (const MachineColumn& column : k_machine_columns) {
-        if (column.title.empty()) {
-            continue;
-        }
-        out += first_column ? "{\"clave\":" : ",{\"clave\":";
-        first_column = false;
-        append_script_data_string(out, data_key(column));
-        out += ",\"titulo\":";
-        append_script_data_string(out, column.title);
-        out += '}';
+    switch (value) {
+    case UseValue::machine:
+        return use.machine;
+    case UseValue::windows_user:
+        return use.windows_user;
+    case UseValue::person:
+        return use.person;
+    case UseValue::first_run:
+        return page_date(use.first_run);
+    case UseValue::last_run:
+        return page_date(use.last_run);
+    case UseValue::runs:
+        return use.runs;
     }
-    out += ']';
-    append_csv_columns(out, "columnasCsvEquipos", k_machine_columns,
-                       [](const MachineColumn& column) { return data_key(column); });
-    append_csv_columns(out, "columnasCsvCambios", k_change_columns,
-                       [](const ChangeColumn& column) { return column.key; });
-    out += ",\"camposCambios\":{";
-    for (const ChangeField& field : k_change_fields) {
-        out += &field == k_change_fields.data() ? "" : ",";
-        append_script_data_string(out, field.column);
-        out += ':';
-        append_script_data_string(out, field.label);
+    return 0;
+}
+
+// One figure of the summary; a date is null when there is no run at all.
+void append_summary_figure(std::string& out, const Fleet& fleet, SummaryValue value)
+{
+    const auto optional_date = [&out](const std::optional<DateKey>& date) {
+        out += date ? std::to_string(page_date(*date)) : std::string{"null"};
+    };
+    switch (value) {
+    case SummaryValue::machines:
+        out += std::to_string(fleet.machines.size());
+        break;
+    case SummaryValue::estimated:
+        out += std::to_string(fleet.machines.size() - fleet.renames.size());
+        break;
+    case SummaryValue::runs:
+        out += std::to_string(fleet.runs);
+        break;
+    case SummaryValue::people:
+        out += std::to_string(fleet.people);
+        break;
+    case SummaryValue::first_run:
+        optional_date(fleet.first_run);
+        break;
+    case SummaryValue::last_run:
+        optional_date(fleet.last_run);
+        break;
     }
-    out += '}';
 }
 
 // Writes one table of the data, "name":{"column":[...],...}, a column at a time; the first
@@ -339,6 +315,58 @@ public:
         result_ = append_column(file_, key, rows_, cell);
     }
 
+    // A column of whole numbers, packed (packed_column.h).
+    template <typename Number> void numbers(std::string_view key, Number number)
+    {
+        if (!start(key)) {
+            return;
+        }
+        std::string& out = file_.buffer();
+        out += '"';
+        PackedColumn packed{out};
+        for (std::size_t i = 0; i < rows_; ++i) {
+            packed.add(number(i));
+            if (out.size() >= k_flush_size) {
+                if (result_ = file_.flush_if_full(); !result_) {
+                    return;
+                }
+            }
+        }
+        out += '"';
+    }
+
+    // A column of few distinct values (byte counts, keys) as {"valores":[each value once],
+    // "indices":"packed index of each row's value"}; each cell appends its JSON value.
+    template <typename Cell> void values(std::string_view key, Cell cell)
+    {
+        if (!start(key)) {
+            return;
+        }
+        std::unordered_map<std::string, std::int64_t> index;
+        std::string distinct;
+        std::string indices;
+        PackedColumn packed{indices};
+        std::string value;
+        for (std::size_t i = 0; i < rows_; ++i) {
+            value.clear();
+            cell(value, i);
+            const auto [at, added] =
+                index.try_emplace(value, static_cast<std::int64_t>(index.size()));
+            if (added) {
+                distinct += index.size() == 1 ? "" : ",";
+                distinct += value;
+            }
+            packed.add(at->second);
+        }
+        std::string& out = file_.buffer();
+        out += "{\"valores\":[";
+        out += distinct;
+        out += "],\"indices\":\"";
+        out += indices;
+        out += "\"}";
+        result_ = file_.flush_if_full();
+    }
+
     std::expected<void, Failure> end()
     {
         file_.buffer() += '}';
@@ -346,6 +374,23 @@ public:
     }
 
 private:
+    // Starts the column "key": unless an earlier write failed.
+    bool start(std::string_view key)
+    {
+        if (!result_) {
+            return false;
+        }
+        std::string& out = file_.buffer();
+        if (!first_) {
+            out += ',';
+        }
+        first_ = false;
+        out += '"';
+        out += key;
+        out += "\":";
+        return true;
+    }
+
     BufferedFile& file_;
     std::size_t rows_;
     bool first_ = true;
@@ -429,19 +474,14 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
     BufferedFile& file = page_;
     std::string& out = file.buffer();
     out += report_page::k_before_data;
-    out += "{\"version\":2,\"generado\":";
+    out += "{\"version\":3,\"generado\":";
     append_script_data_string(out, moment_.generated);
     out += ",\"ahora\":";
     append_number(out, seconds_of(moment_.now));
     out += ",\"diasSinReportar\":";
     append_number(out, stale_days_);
-    out += ",\"unidades\":[";
-    for (std::size_t i = 0; i < capacity_units.size(); ++i) {
-        out += i == 0 ? "" : ",";
-        append_script_data_string(out, capacity_units[i]);
-    }
-    out += ']';
-    append_column_descriptions(out);
+    out += ",\"contrato\":";
+    append_data_contract(out);
     out += ',';
     if (auto written = append_column(file, "textos", fleet.texts.size(),
                                      [&fleet](std::string& o, std::size_t i) {
@@ -452,138 +492,106 @@ std::expected<void, Failure> ReportWriter::write_data(const Fleet& fleet)
         return written;
     }
 
-    // Each table: one column after another, every column as long as the table.
-    const auto table = [&file](std::string_view name, std::size_t rows,
-                               const auto&... columns) -> std::expected<void, Failure> {
-        TableWriter writer{file, name, rows};
-        (writer.column(columns.first, columns.second), ...);
-        return writer.end();
-    };
-    const auto column = [](std::string_view name, auto cell) { return std::pair{name, cell}; };
-
     const std::vector<Machine>& machines = fleet.machines;
-    TableWriter machine_table{file, "equipos", machines.size()};
+    TableWriter machine_table{file, k_machines_table, machines.size()};
     for (std::size_t t = 0; t < k_run_texts; ++t) {
         const RunTextColumn& text = k_run_text_columns[t];
-        machine_table.column(text.key, [&machines, t](std::string& o, std::size_t i) {
-            o += std::to_string(machines[i].latest[t]);
+        machine_table.numbers(text.key, [&machines, t](std::size_t i) {
+            return static_cast<std::int64_t>(machines[i].latest[t]);
         });
         if (!text.bytes_key.empty()) {
-            machine_table.column(text.bytes_key,
+            machine_table.values(text.bytes_key,
                                  [&machines, &fleet, t](std::string& o, std::size_t i) {
                                      append_bytes(o, fleet.texts.text(machines[i].latest[t]));
                                  });
         }
     }
-    machine_table.column("marca", [&machines](std::string& o, std::size_t i) {
-        o += std::to_string(machines[i].brand);
+    machine_table.numbers(k_brand_key, [&machines](std::size_t i) {
+        return static_cast<std::int64_t>(machines[i].brand);
     });
-    machine_table.column(k_first_run_key, [&machines](std::string& o, std::size_t i) {
-        o += std::to_string(page_date(machines[i].first_run));
-    });
-    machine_table.column(k_last_run_key, [&machines](std::string& o, std::size_t i) {
-        o += std::to_string(page_date(machines[i].last_run));
-    });
-    machine_table.column(k_runs_key, [&machines](std::string& o, std::size_t i) {
-        o += std::to_string(machines[i].runs);
+    machine_table.numbers(k_first_run_key,
+                          [&machines](std::size_t i) { return page_date(machines[i].first_run); });
+    machine_table.numbers(k_last_run_key,
+                          [&machines](std::size_t i) { return page_date(machines[i].last_run); });
+    machine_table.numbers(k_runs_key, [&machines](std::size_t i) {
+        return static_cast<std::int64_t>(machines[i].runs);
     });
     if (auto written = machine_table.end(); !written) {
         return written;
     }
 
     const std::vector<Use>& uses = fleet.uses;
-    if (auto written = table(
-            "usos", uses.size(),
-            column("equipo", [&uses](std::string& o,
-                                     std::size_t i) { o += std::to_string(uses[i].machine); }),
-            column("usuario",
-                   [&uses](std::string& o, std::size_t i) {
-                       o += std::to_string(uses[i].windows_user);
-                   }),
-            column("persona",
-                   [&uses](std::string& o, std::size_t i) { o += std::to_string(uses[i].person); }),
-            column("primera",
-                   [&uses](std::string& o, std::size_t i) {
-                       o += std::to_string(page_date(uses[i].first_run));
-                   }),
-            column("ultima",
-                   [&uses](std::string& o, std::size_t i) {
-                       o += std::to_string(page_date(uses[i].last_run));
-                   }),
-            column("ejecuciones",
-                   [&uses](std::string& o, std::size_t i) { o += std::to_string(uses[i].runs); }));
-        !written) {
+    TableWriter use_table{file, k_uses_table, uses.size()};
+    for (const UseColumn& use_column : k_use_columns) {
+        use_table.numbers(use_column.key, [&uses, value = use_column.value](std::size_t i) {
+            return use_number(uses[i], value);
+        });
+    }
+    if (auto written = use_table.end(); !written) {
         return written;
     }
 
-    TableWriter change_table{file, "cambios", fleet.changes.size()};
+    TableWriter change_table{file, k_changes_table, fleet.changes.size()};
     for (const ChangeColumn& change_column : k_change_columns) {
-        change_table.column(change_column.key,
-                            [&fleet, value = change_column.value](std::string& o, std::size_t i) {
-                                append_change_data(o, fleet, fleet.changes[i], value);
-                            });
+        const DataKind kind = change_data_kind(change_column.value);
+        if (kind == DataKind::key || kind == DataKind::bytes) {
+            change_table.values(change_column.key, [&fleet, value = change_column.value](
+                                                       std::string& o, std::size_t i) {
+                append_change_data(o, fleet, fleet.changes[i], value);
+            });
+        } else {
+            change_table.numbers(change_column.key,
+                                 [&fleet, value = change_column.value](std::size_t i) {
+                                     return change_number(fleet, fleet.changes[i], value);
+                                 });
+        }
     }
     if (auto written = change_table.end(); !written) {
         return written;
     }
 
     const auto& weeks = fleet.weeks;
-    if (auto written =
-            table("semanas", weeks.size(),
-                  column("lunes", [&weeks](std::string& o,
-                                           std::size_t i) { o += std::to_string(weeks[i].first); }),
-                  column("ejecuciones",
-                         [&weeks](std::string& o, std::size_t i) {
-                             o += std::to_string(weeks[i].second);
-                         }));
-        !written) {
+    TableWriter week_table{file, k_weeks_table, weeks.size()};
+    week_table.numbers(k_week_columns[0].key, [&weeks](std::size_t i) { return weeks[i].first; });
+    week_table.numbers(k_week_columns[1].key, [&weeks](std::size_t i) { return weeks[i].second; });
+    if (auto written = week_table.end(); !written) {
         return written;
     }
 
     const auto& renames = fleet.renames;
-    if (auto written = table("renombres", renames.size(),
-                             column("anterior",
-                                    [&renames](std::string& o, std::size_t i) {
-                                        o += std::to_string(renames[i].old_machine);
-                                    }),
-                             column("nuevo",
-                                    [&renames](std::string& o, std::size_t i) {
-                                        o += std::to_string(renames[i].new_machine);
-                                    }),
-                             column("dias",
-                                    [&renames](std::string& o, std::size_t i) {
-                                        o += std::to_string(renames[i].gap_days);
-                                    }));
-        !written) {
-        return written;
-    }
-    const auto& duplicates = fleet.duplicates;
-    if (auto written = table(
-            "duplicados", duplicates.size(),
-            column("a", [&duplicates](std::string& o,
-                                      std::size_t i) { o += std::to_string(duplicates[i].a); }),
-            column("b", [&duplicates](std::string& o,
-                                      std::size_t i) { o += std::to_string(duplicates[i].b); }));
-        !written) {
+    TableWriter rename_table{file, k_renames_table, renames.size()};
+    rename_table.numbers(k_rename_columns[0].key, [&renames](std::size_t i) {
+        return static_cast<std::int64_t>(renames[i].old_machine);
+    });
+    rename_table.numbers(k_rename_columns[1].key, [&renames](std::size_t i) {
+        return static_cast<std::int64_t>(renames[i].new_machine);
+    });
+    rename_table.numbers(k_rename_columns[2].key,
+                         [&renames](std::size_t i) { return renames[i].gap_days; });
+    if (auto written = rename_table.end(); !written) {
         return written;
     }
 
-    const auto optional_date = [](const std::optional<DateKey>& date) {
-        return date ? std::to_string(page_date(*date)) : std::string{"null"};
-    };
+    const auto& duplicates = fleet.duplicates;
+    TableWriter duplicate_table{file, k_duplicates_table, duplicates.size()};
+    duplicate_table.numbers(k_duplicate_columns[0].key, [&duplicates](std::size_t i) {
+        return static_cast<std::int64_t>(duplicates[i].a);
+    });
+    duplicate_table.numbers(k_duplicate_columns[1].key, [&duplicates](std::size_t i) {
+        return static_cast<std::int64_t>(duplicates[i].b);
+    });
+    if (auto written = duplicate_table.end(); !written) {
+        return written;
+    }
+
     std::string& tail = file.buffer();
-    tail += ",\"resumen\":{\"equipos\":";
-    append_number(tail, static_cast<std::int64_t>(machines.size()));
-    tail += ",\"estimados\":";
-    append_number(tail, static_cast<std::int64_t>(machines.size() - renames.size()));
-    tail += ",\"ejecuciones\":";
-    append_number(tail, fleet.runs);
-    tail += ",\"personas\":";
-    append_number(tail, fleet.people);
-    tail += ",\"primera\":";
-    tail += optional_date(fleet.first_run);
-    tail += ",\"ultima\":";
-    tail += optional_date(fleet.last_run);
+    tail += ",\"resumen\":{";
+    for (const SummaryFigure& figure : k_summary_figures) {
+        tail += &figure == k_summary_figures.data() ? "\"" : ",\"";
+        tail += figure.key;
+        tail += "\":";
+        append_summary_figure(tail, fleet, figure.value);
+    }
     tail += "}}";
     tail += report_page::k_after_data;
     return file.flush_if_full();

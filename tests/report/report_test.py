@@ -60,14 +60,48 @@ def figure_bytes(text):
     return value if abs(value) <= 2 ** 53 else None
 
 
+PACKED_DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
+
+
+def unpacked(text):
+    """The whole numbers of a packed column (src/report/packed_column.h): differences from the
+    previous value, folded to naturals, in five-bit groups lowest first, 32 added to a group with
+    another after it."""
+    values, previous, folded, shift = [], 0, 0, 0
+    for c in text:
+        digit = PACKED_DIGITS.index(c)
+        folded |= (digit & 31) << shift
+        if digit >= 32:
+            shift += 5
+            continue
+        previous += -(folded + 1) // 2 if folded % 2 else folded // 2
+        values.append(previous)
+        folded, shift = 0, 0
+    assert shift == 0, "a packed column cut short"
+    return values
+
+
+def column_values(column):
+    """A column of the data as the list of its values: an array as it is, a packed string
+    unpacked, and few distinct values with each row's packed index looked up."""
+    if isinstance(column, str):
+        return unpacked(column)
+    if isinstance(column, dict):
+        return [column["valores"][k] for k in unpacked(column["indices"])]
+    return column
+
+
 def page_data(page_text):
     """The JSON object of a page: the text between the data block's tags, which must hold no
-    "<" at all (every "<" of a value is escaped)."""
+    "<" at all (every "<" of a value is escaped); each table's columns as lists of values."""
     start = page_text.index(DATA_OPEN) + len(DATA_OPEN)
     end = page_text.index("</script>", start)
     block = page_text[start:end]
     assert "<" not in block, "a raw < in the data block"
-    return json.loads(block)
+    data = json.loads(block)
+    for table in data["contrato"]["tablas"]:
+        data[table] = {key: column_values(column) for key, column in data[table].items()}
+    return data
 
 
 def rows_of(table, texts=None, text_columns=()):
@@ -244,9 +278,9 @@ class ReportTest(unittest.TestCase):
         data = page_data((report.folder / "inventario.html").read_text(encoding="utf-8"))
         fleet = self.fleet
 
-        self.assertEqual(data["version"], 2)
+        self.assertEqual(data["version"], 3)
         self.assertEqual(data["diasSinReportar"], 90)
-        self.assertEqual(data["unidades"], ["B", "KB", "MB", "GB", "TB", "PB"])
+        self.assertEqual(data["contrato"]["unidades"], ["B", "KB", "MB", "GB", "TB", "PB"])
         self.assertRegex(data["generado"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")
         now = datetime.datetime.fromisoformat(data["generado"]).replace(
             tzinfo=datetime.timezone.utc)

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Puts the report page together from index.html, report.css and report.js in this folder.
+"""Puts the report page together from index.html, report.css and the script's modules in this folder.
 
     assemble.py --header OUT.h          the page split at its data, as a C++ header that
                                         inventario-informe includes as "report_page.h"
     assemble.py --page DATA.json OUT.html
                                         a whole page with DATA.json inserted as it stands
+    assemble.py --script OUT.js         the page's script alone, as the page holds it ("-":
+                                        standard output; the Node tests load it)
+
+The script is the modules of modulos/, joined in the order of MODULES (each uses only those
+before it) inside one function, so that none of their names is global.
 
 The style and the script are inlined, and the Content-Security-Policy allows exactly those two
 texts (by their SHA-256) and nothing from elsewhere, so that any value that slipped through
@@ -28,8 +33,33 @@ class PageError(Exception):
     pass
 
 
+# The script's modules, in the order they are joined: each may use the ones before it.
+MODULES = (
+    "datos.js", "formatos.js", "fragmento.js", "estado.js", "busqueda.js", "filtros.js",
+    "csv.js", "escalas.js", "dom.js", "tabla.js", "flota.js", "resumen.js", "equipos.js",
+    "cambios.js", "historial.js", "renombres.js", "modelos.js", "graficos.js", "exportar.js",
+    "main.js",
+)
+MODULE_LINES = 250
+
+
 def _read(name):
     return (HERE / name).read_text(encoding="utf-8")
+
+
+def script():
+    """The page's one script: the modules in their order inside one strict function."""
+    present = sorted(p.name for p in (HERE / "modulos").glob("*.js"))
+    if present != sorted(MODULES):
+        raise PageError("modulos/ holds {} but MODULES lists {}".format(present, sorted(MODULES)))
+    parts = ['"use strict";\n// The report page\'s script, made by assemble.py from modulos/.\n(function () {\n']
+    for name in MODULES:
+        text = _read("modulos/" + name)
+        if text.count("\n") > MODULE_LINES:
+            raise PageError("modulos/{} has more than {} lines".format(name, MODULE_LINES))
+        parts.append("// ---- " + name + "\n" + text + ("" if text.endswith("\n") else "\n"))
+    parts.append("})();\n")
+    return "".join(parts)
 
 
 def _sha256(text):
@@ -44,24 +74,24 @@ def _replace_once(page, marker, value):
 
 def assemble():
     """The page as (before the data, after the data)."""
-    page, style, script = _read("index.html"), _read("report.css"), _read("report.js")
+    page, style, code = _read("index.html"), _read("report.css"), script()
     # Each marker must be the whole content of its element: the hash covers the element's text.
     for whole in ("<style>@STYLE@</style>", "<script>@SCRIPT@</script>",
                   '<script id="datos" type="application/json">@DATA@</script>',
                   'content="@CSP@"'):
         if page.count(whole) != 1:
             raise PageError("index.html must hold {} exactly once".format(whole))
-    if "</style" in style.lower() or "</script" in script.lower() or "<!--" in script:
-        raise PageError("report.css or report.js holds text that would end its element")
-    for text in (style, script):
+    if "</style" in style.lower() or "</script" in code.lower() or "<!--" in code:
+        raise PageError("report.css or the script holds text that would end its element")
+    for text in (style, code):
         for marker in ("@STYLE@", "@SCRIPT@", "@CSP@", "@DATA@"):
             if marker in text:
-                raise PageError("report.css or report.js holds the marker " + marker)
+                raise PageError("report.css or the script holds the marker " + marker)
     csp = ("default-src 'none'; script-src {}; style-src {}; "
-           "base-uri 'none'; form-action 'none'").format(_sha256(script), _sha256(style))
+           "base-uri 'none'; form-action 'none'").format(_sha256(code), _sha256(style))
     page = _replace_once(page, "@CSP@", csp)
     page = _replace_once(page, "@STYLE@", style)
-    page = _replace_once(page, "@SCRIPT@", script)
+    page = _replace_once(page, "@SCRIPT@", code)
     before, after = page.split("@DATA@")
     return before, after
 
@@ -89,7 +119,7 @@ def _raw_literals(text):
 
 def write_header(path):
     before, after = assemble()
-    text = ("// Made by src/report/page/assemble.py from index.html, report.css and report.js.\n"
+    text = ("// Made by src/report/page/assemble.py from index.html, report.css and modulos/.\n"
             "#pragma once\n\n#include <string_view>\n\nnamespace inventario::report_page {\n\n"
             "// The page before and after its JSON data.\n"
             "inline constexpr std::string_view k_before_data =\n" + _raw_literals(before) +
@@ -117,10 +147,15 @@ def main(argv):
     group = parser.add_mutually_exclusive_group(required=True)
     group.add_argument("--header", metavar="OUT.h")
     group.add_argument("--page", nargs=2, metavar=("DATA.json", "OUT.html"))
+    group.add_argument("--script", metavar="OUT.js")
     arguments = parser.parse_args(argv)
     try:
         if arguments.header:
             write_header(arguments.header)
+        elif arguments.script == "-":
+            sys.stdout.buffer.write(script().encode("utf-8"))
+        elif arguments.script:
+            _write(arguments.script, script().encode("utf-8"))
         else:
             write_page(*arguments.page)
     except (PageError, OSError) as error:

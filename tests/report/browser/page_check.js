@@ -1,7 +1,9 @@
 // Opens a report page in Debian's chromium, headless, and answers through it what an administrator
 // asks of it.   node page_check.js PAGE.html EXPECTED.json [SCREENSHOT.png]
 // EXPECTED.json (written by report_page_test.py from the fleet it stored) holds the counts, rows,
-// filters and stories that the page must show. Prints one line per failed check; exit status 1 if any.
+// filters and stories that the page must show. Each behaviour is a named check, reported by its name
+// with what failed in it; exit status 1 if any failed. PAGE_CHECK_ONLY=words runs the checks whose
+// name holds them.
 "use strict";
 
 const fs = require("fs");
@@ -10,12 +12,33 @@ const { pathToFileURL } = require("url");
 const { withChromium } = require("./chromium");
 
 const [pagePath, expectedPath, screenshotPath] = process.argv.slice(2);
+// PAGE_CHECK_ONLY=words runs only the checks whose name holds them.
+const only = process.env.PAGE_CHECK_ONLY || "";
 const expected = JSON.parse(fs.readFileSync(expectedPath, "utf8"));
-const failures = [];
+// Each behaviour a person would look at is one named check; a failed expectation is recorded
+// in the check that runs, and each check is reported by its name.
+const results = [];
+let running = null;
 
 function check(condition, what) {
-  if (!condition) failures.push(what);
+  if (!condition) (running ? running.failures : results[0].failures).push(what);
   return condition;
+}
+
+// Runs one named check; an exception ends that check, not the others.
+async function named(name, body) {
+  if (only && !name.includes(only)) return;
+  running = { name: name, failures: [] };
+  const started = Date.now();
+  try {
+    await body();
+  } catch (error) {
+    running.failures.push("stopped: " + (error && error.stack ? error.stack : error));
+  }
+  results.push(running);
+  console.log((running.failures.length ? "FAILED " : "ok     ") + running.name + " (" + (Date.now() - started) + " ms)");
+  for (const f of running.failures) console.log("         " + f);
+  running = null;
 }
 
 function same(actual, wanted, what) {
@@ -142,7 +165,7 @@ async function main() {
       const started = Date.now();
       await page.goto("about:blank");
       await page.goto(url + (fragment ? "#" + fragment : ""), { waitUntil: "load", timeout: 120000 });
-      await page.waitForSelector("body.listo", { timeout: 120000 });
+      await page.waitForSelector("body.listo.completa", { timeout: 120000 });
       return Date.now() - started;
     }
     const text = (selector) => page.$eval(selector, (node) => node.textContent);
@@ -173,324 +196,6 @@ async function main() {
       return (await rows("tabla-equipos")).map((r) => r[0]);
     }
 
-    const interactiveMs = await open("");
-    const t0 = Date.now();
-    const step = (what) => process.env.PAGE_CHECK_TIMES && console.log((Date.now() - t0) + " ms: " + what);
-
-    step("How many PCs");
-    // How many PCs: active, names, estimated physical PCs, each figure written alike.
-    same(number(await text("#total-activos")), expected.active, "active machines in #total-activos");
-    same(number(await text("#total-equipos")), expected.machines, "machine names in #total-equipos");
-    same(number(await text("#total-equipos-estimados")), expected.estimated, "estimated PCs in #total-equipos-estimados");
-    same(number(await text("#total-ejecuciones")), expected.runs, "runs in the summary");
-    same(number(await text("#total-personas")), expected.people, "people with names folded in #total-personas");
-    check(/mayúsculas, acentos ni espacios/.test(await text("#nota-personas")), "the people count says that names are folded");
-    same(number(await text("#total-sin-reportar")), expected.staleCounted, "silent machines, renamed ones left out");
-
-    // The machine table: the first page of rows, the count of all of them, and the next page.
-    const firstPage = await rows("tabla-equipos");
-    same(firstPage.length, Math.min(100, expected.machines), "rows on the first page of the machine table");
-    same(number(await text("#equipos-filtrados")), expected.machines, "every machine counted in #equipos-filtrados");
-    same((await headers("tabla-equipos")).map((h) => h.trim()), expected.machineColumns, "machine table columns");
-    await page.click("#paginas-equipos button:last-of-type");
-    const secondPage = await rows("tabla-equipos");
-    same(secondPage.length, Math.min(100, expected.machines - 100), "rows on the second page");
-    check(secondPage[0][0] !== firstPage[0][0], "the second page shows other machines");
-    await page.click("#paginas-equipos button:first-of-type");
-
-    // Every machine, each hostile value shown as the characters it is (the CPU whole in its tooltip).
-    await rowsPerPage("tabla-equipos", 1000);
-    const cpuTitles = await page.$$eval("#tabla-equipos tbody tr", (trs) => trs.map((tr) => tr.cells[3].title || tr.cells[3].textContent));
-    const allRows = (await rows("tabla-equipos")).map((r, i) => [...r.slice(0, 3), cpuTitles[i], ...r.slice(4)]);
-    same(allRows.length, expected.machines, "rows with 1000 per page");
-    same(allRows.map((r) => r[0]), allRows.map((r) => r[0]).sort(byName), "machines sorted by name at first");
-    for (const value of expected.hostile) {
-      const row = allRows.find((r) => r[0] === value);
-      if (check(row, "a machine named " + JSON.stringify(value) + " is shown as that text")) {
-        same(row.slice(0, 8), [value, value, value, value, value, value, value, value], "every column of the machine " + JSON.stringify(value));
-      }
-    }
-    same(allRows.filter((r) => expected.caseMachine.includes(r[0])).length, 1, "one row for a name seen in two letter cases");
-    for (const machine of expected.machineRows) {
-      const row = allRows.find((r) => r[0] === machine[0]);
-      if (check(row, "machine " + machine[0] + " is in the table")) same(row, machine, "row of " + machine[0]);
-    }
-    const longCpu = await page.$$eval("#tabla-equipos tbody tr", (trs, name) => {
-      const tr = trs.find((t) => t.cells[0].textContent === name);
-      return tr ? [tr.cells[3].textContent, tr.cells[3].title] : null;
-    }, expected.truth.longCpu.machine);
-    if (check(longCpu, "the machine with a long CPU name is shown")) {
-      check(longCpu[0].length < expected.truth.longCpu.cpu.length && longCpu[0].endsWith("…"), "a long CPU name is shortened on screen: " + longCpu[0]);
-      same(longCpu[1], expected.truth.longCpu.cpu, "the whole CPU name in its tooltip");
-    }
-
-    // Sorting by memory orders by size: 512 MB, 4 GB, 8 GB, 16 GB, 64 GB, then what is not a figure.
-    const memory = await clickHeader("tabla-equipos", "Memoria");
-    let shown = await column("tabla-equipos", memory);
-    let sizes = shown.map(bytesOf);
-    const figures = sizes.filter((b) => b !== null);
-    same(figures, [...figures].sort((a, b) => a - b), "memory ascending by size");
-    check(shown.lastIndexOf("8 GB") < shown.indexOf("64 GB") && shown.indexOf("64 GB") >= 0, "64 GB after 8 GB when sorted by memory");
-    check(sizes.indexOf(null) === -1 || sizes.slice(sizes.indexOf(null)).every((b) => b === null), "memory that is not a figure comes after every figure");
-    same(await page.evaluate(() => location.hash), "#orden=memoria", "the sort in the address");
-    await clickHeader("tabla-equipos", "Memoria");
-    shown = await column("tabla-equipos", memory);
-    sizes = shown.map(bytesOf);
-    same(sizes.filter((b) => b !== null), [...figures].sort((a, b) => b - a), "memory descending by size");
-    same(await page.evaluate(() => location.hash), "#orden=-memoria", "a descending sort in the address");
-    const disk = await clickHeader("tabla-equipos", "Disco");
-    const disks = (await column("tabla-equipos", disk)).map(bytesOf).filter((b) => b !== null);
-    same(disks, [...disks].sort((a, b) => a - b), "disk ascending by size (1 TB after 953 GB)");
-    await clickHeader("tabla-equipos", "Nombre");
-
-    // The search box filters over every column and every machine, not only the page shown.
-    await rowsPerPage("tabla-equipos", 50);
-    for (const c of expected.searches) {
-      await search(c.words);
-      const found = await rows("tabla-equipos");
-      same(number(await text("#equipos-filtrados")), c.count, "machines found by " + JSON.stringify(c.words));
-      same(found.length, Math.min(50, c.count), "rows shown for search " + JSON.stringify(c.words));
-      if (c.names) same(found.map((r) => r[0]).sort(), [...c.names].sort(), "machines found by " + JSON.stringify(c.words));
-    }
-    // A capacity is a whole figure: "8 GB" is not in "128 GB".
-    await search(expected.capacitySearch.words);
-    same(await machineNames(), [...expected.capacitySearch.names].sort(byName), "machines found by " + expected.capacitySearch.words);
-    await search("");
-    same(number(await text("#equipos-filtrados")), expected.machines, "an empty search shows every machine again");
-
-    step("Which PCs have less");
-    // Which PCs have less than 8 GB, went silent, are new...: each filter from the address.
-    for (const f of expected.filters) {
-      await open(f.fragment);
-      same(number(await text("#equipos-filtrados")), f.names.length, "count of #" + f.fragment);
-      same(await machineNames(), [...f.names].sort(byName), "machines of #" + f.fragment);
-      same(await text("#nota-direccion"), "", "no note for #" + f.fragment);
-      const fabricante = new URLSearchParams(f.fragment).get("fabricante");
-      if (fabricante) same(await page.$eval("#fabricante", (s) => s.value), fabricante, "the manufacturer list shows #" + f.fragment);
-    }
-
-    step("The address round trip");
-    // The address round trip: a view set by hand is the view that its address opens.
-    await open("");
-    await page.type("#memoria-menor", "17");
-    await page.select("#fabricante", "HP");
-    await page.$eval("#ultima-desde", (input, day) => {
-      input.value = day;
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    }, expected.today);
-    await clickHeader("tabla-equipos", "Memoria");
-    await clickHeader("tabla-equipos", "Memoria");
-    await page.select("#cambios-tipo", "todos");
-    await page.waitForFunction(() => /ultima-desde/.test(location.hash));
-    const hash = await page.evaluate(() => location.hash);
-    const before = { names: await machineNames(), count: await text("#equipos-filtrados"), changes: (await rows("tabla-cambios")).length };
-    for (const key of ["memoria-menor=17", "fabricante=HP", "ultima-desde=" + expected.today, "orden=-memoria", "cambios-tipo=todos"]) {
-      check(hash.includes(key), "the address " + hash + " holds " + key);
-    }
-    await open(hash.slice(1));
-    same({ names: await machineNames(), count: await text("#equipos-filtrados"), changes: (await rows("tabla-cambios")).length },
-      before, "the view opened from its address");
-    same(await page.$eval("#memoria-menor", (i) => i.value), "17", "the memory filter from the address");
-    same(await page.$eval("#tabla-equipos thead th[aria-sort]", (th) => [th.textContent, th.getAttribute("aria-sort")]),
-      ["Memoria", "descending"], "the sort from the address");
-
-    // A hostile address: unknown keys and bad values ignored with a note, markup shown as text.
-    const hostile = "buscar=" + encodeURIComponent("<img src=x onerror=window.__inyectado=9>") +
-      "&" + encodeURIComponent("<script>window.__inyectado=8</script>") + "=1&memoria-menor=ocho&orden=" +
-      encodeURIComponent("\"><svg onload=window.__inyectado=7>") + "&equipo=" + encodeURIComponent("<b>nadie</b>") +
-      "&cambios-desde=2026-02-30&primera-desde=" + expected.today;
-    await open(hostile);
-    const note = await text("#nota-direccion");
-    check(await page.$eval("#nota-direccion", (n) => !n.hidden && n.getBoundingClientRect().height > 0), "the note about the address is visible");
-    for (const part of ["<script>window.__inyectado=8</script>", "memoria-menor", "orden", "<b>nadie</b>", "cambios-desde"]) {
-      check(note.includes(part), "the note names " + part + ": " + note);
-    }
-    same(await page.$eval("#buscar", (i) => i.value), "<img src=x onerror=window.__inyectado=9>", "a search from the address as text");
-    same(await page.$eval("#primera-desde", (i) => i.value), expected.today, "a good key beside bad ones still applies");
-    same(await page.evaluate(() => document.querySelectorAll("#nota-direccion *").length), 0, "the note holds no markup");
-
-    step("Changes: the default");
-    // Changes: the default view shows the losses (memory down, disk replaced), not a stick removed.
-    await open("");
-    await rowsPerPage("tabla-cambios", 1000);
-    const kindsOf = () => page.$$eval("#tabla-cambios tbody tr:not(.sin-filas)", (trs) =>
-      trs.map((tr) => [tr.cells[0].textContent, tr.dataset.tipo, tr.dataset.vigente, ...[...tr.cells].slice(1).map((td) => td.textContent)]));
-    const losses = await kindsOf();
-    check(losses.length > 0 && losses.every((r) => r[1] === "memoria-baja" || r[1] === "disco-cambiado"), "the default view holds only losses: " + JSON.stringify(losses.map((r) => r[1])));
-    for (const [machine, kind, holds] of expected.truth.kinds) {
-      const inDefault = losses.some((r) => r[0] === machine && r[1] === kind);
-      same(inDefault, kind === "memoria-baja" || kind === "disco-cambiado", machine + " " + kind + " in the default view");
-    }
-    await page.select("#cambios-tipo", "todos");
-    const all = await kindsOf();
-    same(all.length, expected.changes.length, "rows of every change");
-    const when = all.map((r) => r[11]);
-    same(when, [...when].sort().reverse(), "changes newest first");
-    for (const c of expected.changes) {
-      check(all.some((r) => r[0] === c.machine && r[4] === c.before && r[5] === c.after && r[11] === c.when), "the change " + JSON.stringify(c) + " is in the table");
-    }
-    for (const [machine, kind, holds] of expected.truth.kinds) {
-      const row = all.find((r) => r[0] === machine && r[1] === kind);
-      if (check(row, machine + " has a change of kind " + kind)) same(row[2], holds, "whether " + machine + "'s " + kind + " still holds");
-    }
-    const stick = all.find((r) => r[0] === "PC-USB-01" && r[1] === "disco-anadido");
-    if (stick) same([stick[7], stick[8]], ["238 GB", "238 GB, 29 GB"], "the disk lists before and after a stick");
-    const removal = all.find((r) => r[0] === "PC-MEM-01" && r[1] === "memoria-baja");
-    if (removal) same([removal[7], removal[8]], ["8 GB, 8 GB", "8 GB"], "the module lists before and after a removal");
-    const reds = await page.$$eval("#tabla-cambios tbody tr", (trs) => trs.map((tr) => [tr.dataset.tipo, getComputedStyle(tr.cells[0]).backgroundColor]));
-    const plainColour = reds.find((r) => r[0] === "cpu" || r[0] === "usuario");
-    if (check(plainColour, "a change that is not a loss")) {
-      same([...new Set(reds.filter((r) => r[1] !== plainColour[1]).map((r) => r[0]))].sort(), ["disco-cambiado", "memoria-baja"], "the changes that stand out are the losses");
-    }
-    await open("cambios-tipo=todos&cambios-desde=" + expected.changesFrom);
-    await rowsPerPage("tabla-cambios", 1000);
-    const recent = await kindsOf();
-    same(recent.length, expected.changesFromCount, "changes from " + expected.changesFrom);
-    check(recent.every((r) => r[11] >= expected.changesFrom), "changes from a date are from that date");
-    const sentence = await text("#conteo-cambios");
-    check(sentence.startsWith("Desde el " + expected.changesFrom + ": " + expected.changesFromCount + " cambio"),
-      "the changes' sentence counts the changes from " + expected.changesFrom + " (" + expected.changesFromCount + "): " + sentence);
-    check(/ \(filtradas de [\d.]+\)$/.test(await text("#conteo-filas-cambios")), "the changes' row count says it is filtered");
-    const changesExport = await download("#exportar-cambios");
-    const changesCsv = readCsv(changesExport.text, "the changes' CSV");
-    same(changesCsv.length - 1, recent.length, "the changes' CSV holds the rows shown");
-    // No name of these changes needs quotes or a "'": the fields are the names.
-    same(changesCsv.slice(1).map((r) => r[0]), recent.map((r) => r[0]), "the changes' CSV in the order shown");
-    const commandChanges = fs.readFileSync(expected.commandLineChangesCsv, "utf8");
-    same(changesExport.text.split("\r\n")[0], commandChanges.split("\r\n")[0], "the changes' CSV heading is the command line's");
-    const changeLines = new Set(commandChanges.replace(/^\uFEFF/, "").split("\r\n"));
-    same(changesExport.text.replace(/^\uFEFF/, "").split("\r\n").slice(1, -1).filter((l) => !changeLines.has(l)), [],
-      "exported changes that the command line writes otherwise");
-
-    // Silent machines, oldest first, the ones that became another name marked.
-    await open("");
-    await rowsPerPage("tabla-sin-reportar", 1000);
-    same((await rows("tabla-sin-reportar")).map((r) => r[0]), expected.stale, "silent machines, oldest first");
-    same(await page.$$eval("#tabla-sin-reportar tbody tr.renombrado", (trs) => trs.map((tr) => tr.cells[0].textContent).sort()),
-      expected.renamedOld.filter((n) => expected.stale.includes(n)), "silent names marked as renamed");
-    // A list without filters does not say it is filtered.
-    same(await text("#conteo-filas-sin-reportar"), "Filas 1–" + expected.stale.length + " de " + expected.stale.length, "the silent list's row count");
-    check((await headers("tabla-sin-reportar")).includes("Persona"), "the silent list heads the typed name Persona");
-
-    // Renames and duplicates with their evidence.
-    same((await rows("tabla-renombres")).map((r) => [r[0], r[1], number(r[4])]).sort(), [...expected.truth.renames].sort(), "the renames table");
-    for (const r of await rows("tabla-renombres")) check(r[5].includes("HP") || r[5].includes("LENOVO"), "a rename shows what matched: " + r[5]);
-    same((await rows("tabla-duplicados")).map((r) => [r[0], r[2]].sort()), expected.truth.duplicates, "the duplicates table");
-    check(/número de serie/.test(await text("#renombres")), "the renames section states its limits");
-
-    // Models with their grouped manufacturer, machines and active machines.
-    await rowsPerPage("tabla-modelos", 1000);
-    same((await rows("tabla-modelos")).map((r) => [r[0], r[1], number(r[2]), number(r[3])]).sort((a, b) => (a[0] + a[1] < b[0] + b[1] ? -1 : 1)),
-      expected.models.map((m) => [m[0] === "" ? "" : m[0], m[1], m[2], m[3]]).sort((a, b) => (a[0] + a[1] < b[0] + b[1] ? -1 : 1)), "the models table");
-
-    step("Who uses PC X");
-    // Who uses PC X and who had it before: its history, from its address and from its name.
-    const history = expected.truth.handover.machine;
-    await open("equipo=" + encodeURIComponent(history));
-    check(await page.$eval("#historial", (s) => !s.hidden), "the history is open from the address");
-    same(await rows("tabla-historial-usos"), expected.uses, "the Windows users and people of " + history);
-    same((await headers("tabla-historial-usos"))[1], "Persona", "the history heads the typed name Persona");
-    // A column of figures is aligned right, its heading and its values alike.
-    same(await page.$$eval("#tabla-historial-usos tr", (trs) => [...new Set(trs.map((tr) => getComputedStyle(tr.cells[4]).textAlign))]),
-      ["right"], "the alignment of the history's runs column");
-    check((await rows("tabla-historial-cambios")).some((r) => r[0] === "Usuario de Windows" && r[1] === "CONTOSO\\aruiz" && r[2] === "CONTOSO\\pgil"),
-      "the hand-over in the history's changes");
-    await page.click("#cerrar-historial");
-    same(await page.evaluate(() => location.hash), "", "closing the history clears the address");
-    const [oldName, newName] = expected.truth.renames[0];
-    const clicked = await page.$$eval("#tabla-renombres tbody button.equipo", (buttons, name) => {
-      const button = buttons.find((b) => b.textContent === name);
-      if (button) button.click();
-      return Boolean(button);
-    }, newName);
-    if (check(clicked, "the renames table holds " + newName)) {
-      same(await text("#historial-titulo"), "Historial de " + newName, "a name in the renames table opens its history");
-      check(await page.$$eval("#historial-nombres button.equipo", (b, n) => b.some((x) => x.textContent === n), oldName), "the history names the previous name");
-      check((await page.evaluate(() => location.hash)).includes("equipo=" + encodeURIComponent(newName)), "the open machine in the address");
-    }
-    for (const table of ["tabla-equipos", "tabla-cambios", "tabla-sin-reportar", "tabla-duplicados"]) {
-      const name = await page.$$eval("#" + table + " tbody button.equipo", (buttons) => {
-        if (buttons.length === 0) return null;
-        buttons[0].click();
-        return buttons[0].textContent;
-      });
-      if (check(name !== null, "a machine name in " + table)) same(await text("#historial-titulo"), "Historial de " + name, "a name in " + table + " opens its history");
-    }
-
-    step("the machine table export");
-    // The machine table's export: what the table shows (filters, search, sort, all pages), in the
-    // command line's format: its lines are the command line's lines of the same machines.
-    await open("memoria-menor=17&orden=-memoria");
-    const shownRows = await machineNames();
-    const exported = await download("#exportar-equipos");
-    const machinesCsv = readCsv(exported.text, "the machines' CSV");
-    const commandLine = fs.readFileSync(expected.commandLineCsv, "utf8");
-    // The command line's own quoting is report_test's to check.
-    const commandRows = readCsv(commandLine, "the command line's CSV", false);
-    same(machinesCsv[0], commandRows[0], "the machines' CSV heading is the command line's");
-    // No name of this view needs quotes or a "'": the fields are the names.
-    same(machinesCsv.slice(1).map((r) => r[0]), shownRows, "the machines' CSV holds the rows shown, in their order");
-    const commandLines = new Set(commandLine.replace(/^\uFEFF/, "").split("\r\n"));
-    const exportLines = exported.text.replace(/^\uFEFF/, "").split("\r\n").slice(1, -1);
-    same(exportLines.filter((l) => !commandLines.has(l)), [], "exported lines that the command line writes otherwise");
-    const heading = machinesCsv[0];
-    const memoryGb = heading.indexOf("Memoria total (GB)");
-    if (check(memoryGb >= 0 && heading.includes("Disco total (GB)"), "the CSV has the GB columns")) {
-      for (const r of machinesCsv.slice(1)) check(/^\d+$/.test(r[memoryGb]), "memory in GB is a whole number: " + r[memoryGb]);
-    }
-    const cpuColumn = heading.indexOf("CPU");
-    const longRow = commandRows.find((r) => r[0] === expected.truth.longCpu.machine);
-    if (check(longRow, "the long CPU machine in the command line's CSV")) same(longRow[cpuColumn], expected.truth.longCpu.cpu, "the CSV holds the whole CPU name");
-    // Every machine exported: each hostile value's record is the command line's.
-    await open("");
-    const everything = readCsv((await download("#exportar-equipos")).text, "the CSV of every machine");
-    same(everything.length - 1, expected.machines, "rows of the CSV of every machine");
-    sameRecords(everything, commandRows, (r) => true, "the CSV of every machine");
-    await open("buscar=" + encodeURIComponent("=1+1"));
-    const formula = readCsv((await download("#exportar-equipos")).text, "a formula's CSV");
-    same(formula.slice(1).map((r) => r[0]), ["'=1+1"], "a formula value is prefixed in the export");
-
-    step("Charts: each");
-    // Charts: each draws its numbers as text.
-    await open("");
-    const charts = await page.$$eval("#graficos figure", (figures) => figures.map((f) => ({
-      id: f.id,
-      svg: f.querySelectorAll("svg").length,
-      labels: [...f.querySelectorAll("svg text.etiqueta")].map((t) => t.firstChild.textContent),
-      numbers: [...f.querySelectorAll("svg text.cifra")].map((t) => t.textContent),
-    })));
-    same(charts.map((c) => c.id), ["grafico-fabricantes", "grafico-modelos", "grafico-memoria", "grafico-disco", "grafico-semanas"], "the five charts");
-    for (const c of charts) check(c.svg === 1, "chart " + c.id + " is drawn as SVG");
-    const byId = Object.fromEntries(charts.map((c) => [c.id, c]));
-    const total = (c) => c.numbers.reduce((s, n) => s + number(n), 0);
-    same(total(byId["grafico-fabricantes"]), expected.machines, "machines by manufacturer add up to the machines");
-    same(total(byId["grafico-memoria"]), expected.machines, "memory bands add up to the machines");
-    same(total(byId["grafico-disco"]), expected.machines, "disk bands add up to the machines");
-    const bands = byId["grafico-memoria"];
-    same(number(bands.numbers[bands.labels.indexOf("No es una cifra")]), expected.memoryNotFigures, "memory that is not a figure, counted apart");
-    same(bands.labels.slice(0, 6), expected.memoryBands.map((b) => b[0]), "memory band labels");
-    same(bands.numbers.slice(0, 6).map(number), expected.memoryBands.map((b) => b[1]), "machines in each memory band");
-    const makers = byId["grafico-fabricantes"];
-    for (const [maker, count] of expected.manufacturers) {
-      const i = makers.labels.indexOf(maker);
-      if (check(i >= 0, "manufacturer " + maker + " in the chart")) same(number(makers.numbers[i]), count, "machines of " + maker);
-    }
-    same(byId["grafico-modelos"].labels.length, 11, "ten models and the rest");
-    await page.click("#grafico-semanas summary");
-    const weeks = await page.$$eval("#grafico-semanas table tbody tr", (trs) => trs.map((tr) => tr.cells[1].textContent));
-    same(weeks.reduce((s, n) => s + number(n), 0), expected.runs, "runs per week add up to the runs");
-
-    step("Reading: one or two");
-    // Reading: one or two lines per ordinary row at 1440 pixels, nothing cut at 1024.
-    const lines = await page.$$eval("#tabla-equipos tbody tr", (trs) => trs.filter((tr) => /^PC-(?!INYECCION)/.test(tr.cells[0].textContent)).map((tr) => {
-      const style = getComputedStyle(tr.cells[1]);
-      const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
-      return [tr.cells[0].textContent, Math.round((tr.getBoundingClientRect().height - padding - 1) / parseFloat(style.lineHeight))];
-    }));
-    same(lines.filter((l) => l[1] > 2), [], "machine rows of more than two lines at 1440 pixels");
-    check((await page.$eval("#menu", (m) => getComputedStyle(m).position)) === "sticky", "the menu stays at the top");
-    await page.evaluate(() => document.getElementById("sin-reportar").scrollIntoView());
-    check(await page.$eval("#menu", (m) => m.getBoundingClientRect().top === 0 && m.getBoundingClientRect().height > 0), "the menu is on screen far down the page");
     // An ordinary machine name, a capacity figure ("119 GB") or a word that is not a figure
     // ("desconocido") drawn on more than one line: the lines of its text's boxes.
     const brokenWords = () => page.$$eval("#tabla-equipos tbody td:is(.c-nombre, .c-memoria, .c-disco)", (tds) => tds.filter((td) => {
@@ -515,60 +220,445 @@ async function main() {
     // A table wider than its box (which would scroll it) or than the window is cut.
     const cutTables = () => page.$$eval("main table", (tables) => tables.filter((t) => t.offsetParent &&
       (t.parentElement.scrollWidth > t.parentElement.clientWidth + 0.5 || t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)).map((t) => t.id));
-    same(await cutTables(), [], "tables cut at 1440 pixels");
-    same(await brokenWords(), [], "machine names and capacities broken inside at 1440 pixels");
-    same(await cutSelects(), [], "option labels cut at 1440 pixels");
-    await page.setViewport({ width: 1024, height: 800 });
-    same(await cutTables(), [], "tables cut at 1024 pixels");
-    same(await brokenWords(), [], "machine names and capacities broken inside at 1024 pixels");
-    same(await cutSelects(), [], "option labels cut at 1024 pixels");
-    await page.setViewport({ width: 1440, height: 1000 });
 
-    step("Printing: the current");
-    // Printing: the current view's rows, every page of them, every column, landscape, no controls.
-    async function printed(fragment) {
-      await open(fragment);
-      await page.evaluate(() => {
-        // Added after the page's own listener, so it counts what that one drew.
-        window.addEventListener("beforeprint", () => {
-          window.__impreso = document.querySelectorAll("#tabla-equipos tbody tr:not(.sin-filas)").length;
-        }, { once: true });
-      });
-      const pdf = Buffer.from(await page.pdf({ preferCSSPageSize: true, printBackground: true })).toString("latin1");
-      const pages = (pdf.match(/\/Type\s*\/Page(?![a-zA-Z])/g) || []).length;
-      const size = /\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/.exec(pdf);
-      return { pages: pages, landscape: size ? Number(size[1]) > Number(size[2]) : null, rows: await page.evaluate(() => window.__impreso) };
-    }
-    const whole = await printed("");
-    const few = await printed(expected.filters[0].fragment);
-    same(whole.landscape, true, "printed landscape");
-    same(whole.rows, expected.machines, "every machine row drawn for printing");
-    same(few.rows, expected.filters[0].names.length, "the filtered rows drawn for printing");
-    check(whole.pages > few.pages && whole.pages >= Math.ceil(expected.machines / 60), "pages printed: " + whole.pages + " for every machine, " + few.pages + " filtered");
-    same(await page.evaluate(() => document.querySelectorAll("#tabla-equipos tbody tr").length), Math.min(100, expected.filters[0].names.length), "back to one page after printing");
-    await page.emulateMediaType("print");
-    await page.setViewport({ width: 1047, height: 740 }); // A4 landscape less 10 mm margins, at 96 dpi
-    await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
-    const printCut = await page.evaluate(() => ({
-      tables: [...document.querySelectorAll("main table")].filter((t) => t.offsetParent &&
-        (t.parentElement.scrollWidth > t.parentElement.clientWidth + 0.5 || t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)).map((t) => t.id),
-      controls: [...document.querySelectorAll("#menu, .filtros, .paginas, #exportar-equipos")].filter((e) => e.getBoundingClientRect().height > 0).map((e) => e.id || e.className),
-    }));
-    same(printCut, { tables: [], controls: [] }, "in print no table is cut and no control shows");
-    same(await brokenWords(), [], "machine names and capacities broken inside in print");
-    await page.evaluate(() => window.dispatchEvent(new Event("afterprint")));
-    await page.emulateMediaType(null);
-    await page.setViewport({ width: 1440, height: 1000 });
+    // The changes table's rows: machine, kind, whether it holds, and the cells after the first.
+    const kindsOf = () => page.$$eval("#tabla-cambios tbody tr:not(.sin-filas)", (trs) =>
+      trs.map((tr) => [tr.cells[0].textContent, tr.dataset.tipo, tr.dataset.vigente, ...[...tr.cells].slice(1).map((td) => td.textContent)]));
 
-    // Nothing injected ran, nothing was refused, nothing was loaded but the page.
-    same(await page.evaluate(() => window.__inyectado), undefined, "no injected script or handler ran");
-    same(await page.evaluate(() => window.__violaciones), [], "no content-security-policy violation");
-    same(await page.evaluate(() => [...document.querySelectorAll("*")].flatMap((e) =>
-      [...e.attributes].filter((a) => /^on/i.test(a.name) || /^(src|href)$/i.test(a.name)).map((a) => e.tagName + " " + a.name))),
-    [], "no element with a handler, src or href");
-    same(await page.evaluate(() => document.querySelectorAll("script").length), 2, "only the page's two script blocks");
-    same([...new Set(requests)], [pageUrl], "requests made by the page");
-    same(errors, [], "errors and warnings on the console");
+    const interactiveMs = await open("");
+    const t0 = Date.now();
+    const step = (what) => process.env.PAGE_CHECK_TIMES && console.log((Date.now() - t0) + " ms: " + what);
+
+    await named("summary counts", async () => {
+      step("How many PCs");
+      // How many PCs: active, names, estimated physical PCs, each figure written alike.
+      same(number(await text("#total-activos")), expected.active, "active machines in #total-activos");
+      same(number(await text("#total-equipos")), expected.machines, "machine names in #total-equipos");
+      same(number(await text("#total-equipos-estimados")), expected.estimated, "estimated PCs in #total-equipos-estimados");
+      same(number(await text("#total-ejecuciones")), expected.runs, "runs in the summary");
+      same(number(await text("#total-personas")), expected.people, "people with names folded in #total-personas");
+      check(/mayúsculas, acentos ni espacios/.test(await text("#nota-personas")), "the people count says that names are folded");
+      same(number(await text("#total-sin-reportar")), expected.staleCounted, "silent machines, renamed ones left out");
+
+    });
+
+    await named("machine table: pages and the count of every machine", async () => {
+      await open("");
+      // The machine table: the first page of rows, the count of all of them, and the next page.
+      const firstPage = await rows("tabla-equipos");
+      same(firstPage.length, Math.min(100, expected.machines), "rows on the first page of the machine table");
+      same(number(await text("#equipos-filtrados")), expected.machines, "every machine counted in #equipos-filtrados");
+      same((await headers("tabla-equipos")).map((h) => h.trim()), expected.machineColumns, "machine table columns");
+      await page.click("#paginas-equipos button:last-of-type");
+      const secondPage = await rows("tabla-equipos");
+      same(secondPage.length, Math.min(100, expected.machines - 100), "rows on the second page");
+      check(secondPage[0][0] !== firstPage[0][0], "the second page shows other machines");
+      await page.click("#paginas-equipos button:first-of-type");
+
+    });
+
+    await named("machine table: every row, hostile values shown as text, long CPU names", async () => {
+      await open("");
+      // Every machine, each hostile value shown as the characters it is (the CPU whole in its tooltip).
+      await rowsPerPage("tabla-equipos", 1000);
+      const cpuTitles = await page.$$eval("#tabla-equipos tbody tr", (trs) => trs.map((tr) => tr.cells[3].title || tr.cells[3].textContent));
+      const allRows = (await rows("tabla-equipos")).map((r, i) => [...r.slice(0, 3), cpuTitles[i], ...r.slice(4)]);
+      same(allRows.length, expected.machines, "rows with 1000 per page");
+      same(allRows.map((r) => r[0]), allRows.map((r) => r[0]).sort(byName), "machines sorted by name at first");
+      for (const value of expected.hostile) {
+        const row = allRows.find((r) => r[0] === value);
+        if (check(row, "a machine named " + JSON.stringify(value) + " is shown as that text")) {
+          same(row.slice(0, 8), [value, value, value, value, value, value, value, value], "every column of the machine " + JSON.stringify(value));
+        }
+      }
+      same(allRows.filter((r) => expected.caseMachine.includes(r[0])).length, 1, "one row for a name seen in two letter cases");
+      for (const machine of expected.machineRows) {
+        const row = allRows.find((r) => r[0] === machine[0]);
+        if (check(row, "machine " + machine[0] + " is in the table")) same(row, machine, "row of " + machine[0]);
+      }
+      const longCpu = await page.$$eval("#tabla-equipos tbody tr", (trs, name) => {
+        const tr = trs.find((t) => t.cells[0].textContent === name);
+        return tr ? [tr.cells[3].textContent, tr.cells[3].title] : null;
+      }, expected.truth.longCpu.machine);
+      if (check(longCpu, "the machine with a long CPU name is shown")) {
+        check(longCpu[0].length < expected.truth.longCpu.cpu.length && longCpu[0].endsWith("…"), "a long CPU name is shortened on screen: " + longCpu[0]);
+        same(longCpu[1], expected.truth.longCpu.cpu, "the whole CPU name in its tooltip");
+      }
+
+    });
+
+    await named("sorting by memory and disk size, and the sort in the address", async () => {
+      await open("");
+      await rowsPerPage("tabla-equipos", 1000);
+      // Sorting by memory orders by size: 512 MB, 4 GB, 8 GB, 16 GB, 64 GB, then what is not a figure.
+      const memory = await clickHeader("tabla-equipos", "Memoria");
+      let shown = await column("tabla-equipos", memory);
+      let sizes = shown.map(bytesOf);
+      const figures = sizes.filter((b) => b !== null);
+      same(figures, [...figures].sort((a, b) => a - b), "memory ascending by size");
+      check(shown.lastIndexOf("8 GB") < shown.indexOf("64 GB") && shown.indexOf("64 GB") >= 0, "64 GB after 8 GB when sorted by memory");
+      check(sizes.indexOf(null) === -1 || sizes.slice(sizes.indexOf(null)).every((b) => b === null), "memory that is not a figure comes after every figure");
+      same(await page.evaluate(() => location.hash), "#orden=memoria", "the sort in the address");
+      await clickHeader("tabla-equipos", "Memoria");
+      shown = await column("tabla-equipos", memory);
+      sizes = shown.map(bytesOf);
+      same(sizes.filter((b) => b !== null), [...figures].sort((a, b) => b - a), "memory descending by size");
+      same(await page.evaluate(() => location.hash), "#orden=-memoria", "a descending sort in the address");
+      const disk = await clickHeader("tabla-equipos", "Disco");
+      const disks = (await column("tabla-equipos", disk)).map(bytesOf).filter((b) => b !== null);
+      same(disks, [...disks].sort((a, b) => a - b), "disk ascending by size (1 TB after 953 GB)");
+      await clickHeader("tabla-equipos", "Nombre");
+      // Back to an order seen before, after another one: the same order as at first.
+      await clickHeader("tabla-equipos", "Modelo");
+      await clickHeader("tabla-equipos", "Nombre");
+      const names = await column("tabla-equipos", 0);
+      same(names, [...names].sort(byName), "machines sorted by name again after other sorts");
+      await clickHeader("tabla-equipos", "Modelo");
+      await clickHeader("tabla-equipos", "Nombre");
+      const again = await column("tabla-equipos", 0);
+      same(again, [...again].sort(byName), "machines sorted by name a third time");
+    });
+
+    await named("search over every column, capacities as whole figures", async () => {
+      await open("");
+      // The search box filters over every column and every machine, not only the page shown.
+      await rowsPerPage("tabla-equipos", 50);
+      for (const c of expected.searches) {
+        await search(c.words);
+        const found = await rows("tabla-equipos");
+        same(number(await text("#equipos-filtrados")), c.count, "machines found by " + JSON.stringify(c.words));
+        same(found.length, Math.min(50, c.count), "rows shown for search " + JSON.stringify(c.words));
+        if (c.names) same(found.map((r) => r[0]).sort(), [...c.names].sort(), "machines found by " + JSON.stringify(c.words));
+      }
+      // A capacity is a whole figure: "8 GB" is not in "128 GB".
+      await search(expected.capacitySearch.words);
+      same(await machineNames(), [...expected.capacitySearch.names].sort(byName), "machines found by " + expected.capacitySearch.words);
+      await search("");
+      same(number(await text("#equipos-filtrados")), expected.machines, "an empty search shows every machine again");
+    });
+
+    step("Which PCs have less");
+    // Which PCs have less than 8 GB, went silent, are new...: each filter from the address.
+    for (const f of expected.filters) await named("filter #" + f.fragment, async () => {
+        await open(f.fragment);
+        same(number(await text("#equipos-filtrados")), f.names.length, "count of #" + f.fragment);
+        same(await machineNames(), [...f.names].sort(byName), "machines of #" + f.fragment);
+        same(await text("#nota-direccion"), "", "no note for #" + f.fragment);
+        const fabricante = new URLSearchParams(f.fragment).get("fabricante");
+        if (fabricante) same(await page.$eval("#fabricante", (s) => s.value), fabricante, "the manufacturer list shows #" + f.fragment);
+    });
+
+    await named("the address round trip", async () => {
+      step("The address round trip");
+      // The address round trip: a view set by hand is the view that its address opens.
+      await open("");
+      await page.type("#memoria-menor", "17");
+      await page.select("#fabricante", "HP");
+      await page.$eval("#ultima-desde", (input, day) => {
+        input.value = day;
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      }, expected.today);
+      await clickHeader("tabla-equipos", "Memoria");
+      await clickHeader("tabla-equipos", "Memoria");
+      await page.select("#cambios-tipo", "todos");
+      await page.waitForFunction(() => /ultima-desde/.test(location.hash));
+      const hash = await page.evaluate(() => location.hash);
+      const before = { names: await machineNames(), count: await text("#equipos-filtrados"), changes: (await rows("tabla-cambios")).length };
+      for (const key of ["memoria-menor=17", "fabricante=HP", "ultima-desde=" + expected.today, "orden=-memoria", "cambios-tipo=todos"]) {
+        check(hash.includes(key), "the address " + hash + " holds " + key);
+      }
+      await open(hash.slice(1));
+      same({ names: await machineNames(), count: await text("#equipos-filtrados"), changes: (await rows("tabla-cambios")).length },
+        before, "the view opened from its address");
+      same(await page.$eval("#memoria-menor", (i) => i.value), "17", "the memory filter from the address");
+      same(await page.$eval("#tabla-equipos thead th[aria-sort]", (th) => [th.textContent, th.getAttribute("aria-sort")]),
+        ["Memoria", "descending"], "the sort from the address");
+
+    });
+
+    await named("a hostile address: ignored with a note, shown as text", async () => {
+      // A hostile address: unknown keys and bad values ignored with a note, markup shown as text.
+      const hostile = "buscar=" + encodeURIComponent("<img src=x onerror=window.__inyectado=9>") +
+        "&" + encodeURIComponent("<script>window.__inyectado=8</script>") + "=1&memoria-menor=ocho&orden=" +
+        encodeURIComponent("\"><svg onload=window.__inyectado=7>") + "&equipo=" + encodeURIComponent("<b>nadie</b>") +
+        "&cambios-desde=2026-02-30&primera-desde=" + expected.today;
+      await open(hostile);
+      const note = await text("#nota-direccion");
+      check(await page.$eval("#nota-direccion", (n) => !n.hidden && n.getBoundingClientRect().height > 0), "the note about the address is visible");
+      for (const part of ["<script>window.__inyectado=8</script>", "memoria-menor", "orden", "<b>nadie</b>", "cambios-desde"]) {
+        check(note.includes(part), "the note names " + part + ": " + note);
+      }
+      same(await page.$eval("#buscar", (i) => i.value), "<img src=x onerror=window.__inyectado=9>", "a search from the address as text");
+      same(await page.$eval("#primera-desde", (i) => i.value), expected.today, "a good key beside bad ones still applies");
+      same(await page.evaluate(() => document.querySelectorAll("#nota-direccion *").length), 0, "the note holds no markup");
+
+    });
+
+    await named("changes: the default view shows the losses, and every change", async () => {
+      step("Changes: the default");
+      // Changes: the default view shows the losses (memory down, disk replaced), not a stick removed.
+      await open("");
+      await rowsPerPage("tabla-cambios", 1000);
+      const losses = await kindsOf();
+      check(losses.length > 0 && losses.every((r) => r[1] === "memoria-baja" || r[1] === "disco-cambiado"), "the default view holds only losses: " + JSON.stringify(losses.map((r) => r[1])));
+      for (const [machine, kind, holds] of expected.truth.kinds) {
+        const inDefault = losses.some((r) => r[0] === machine && r[1] === kind);
+        same(inDefault, kind === "memoria-baja" || kind === "disco-cambiado", machine + " " + kind + " in the default view");
+      }
+      await page.select("#cambios-tipo", "todos");
+      const all = await kindsOf();
+      same(all.length, expected.changes.length, "rows of every change");
+      const when = all.map((r) => r[11]);
+      same(when, [...when].sort().reverse(), "changes newest first");
+      for (const c of expected.changes) {
+        check(all.some((r) => r[0] === c.machine && r[4] === c.before && r[5] === c.after && r[11] === c.when), "the change " + JSON.stringify(c) + " is in the table");
+      }
+      for (const [machine, kind, holds] of expected.truth.kinds) {
+        const row = all.find((r) => r[0] === machine && r[1] === kind);
+        if (check(row, machine + " has a change of kind " + kind)) same(row[2], holds, "whether " + machine + "'s " + kind + " still holds");
+      }
+      const stick = all.find((r) => r[0] === "PC-USB-01" && r[1] === "disco-anadido");
+      if (stick) same([stick[7], stick[8]], ["238 GB", "238 GB, 29 GB"], "the disk lists before and after a stick");
+      const removal = all.find((r) => r[0] === "PC-MEM-01" && r[1] === "memoria-baja");
+      if (removal) same([removal[7], removal[8]], ["8 GB, 8 GB", "8 GB"], "the module lists before and after a removal");
+      const reds = await page.$$eval("#tabla-cambios tbody tr", (trs) => trs.map((tr) => [tr.dataset.tipo, getComputedStyle(tr.cells[0]).backgroundColor]));
+      const plainColour = reds.find((r) => r[0] === "cpu" || r[0] === "usuario");
+      if (check(plainColour, "a change that is not a loss")) {
+        same([...new Set(reds.filter((r) => r[1] !== plainColour[1]).map((r) => r[0]))].sort(), ["disco-cambiado", "memoria-baja"], "the changes that stand out are the losses");
+      }
+    });
+
+    await named("changes from a date, their sentence and their export", async () => {
+      await open("cambios-tipo=todos&cambios-desde=" + expected.changesFrom);
+      await rowsPerPage("tabla-cambios", 1000);
+      const recent = await kindsOf();
+      same(recent.length, expected.changesFromCount, "changes from " + expected.changesFrom);
+      check(recent.every((r) => r[11] >= expected.changesFrom), "changes from a date are from that date");
+      const sentence = await text("#conteo-cambios");
+      check(sentence.startsWith("Desde el " + expected.changesFrom + ": " + expected.changesFromCount + " cambio"),
+        "the changes' sentence counts the changes from " + expected.changesFrom + " (" + expected.changesFromCount + "): " + sentence);
+      check(/ \(filtradas de [\d.]+\)$/.test(await text("#conteo-filas-cambios")), "the changes' row count says it is filtered");
+      const changesExport = await download("#exportar-cambios");
+      const changesCsv = readCsv(changesExport.text, "the changes' CSV");
+      same(changesCsv.length - 1, recent.length, "the changes' CSV holds the rows shown");
+      // No name of these changes needs quotes or a "'": the fields are the names.
+      same(changesCsv.slice(1).map((r) => r[0]), recent.map((r) => r[0]), "the changes' CSV in the order shown");
+      const commandChanges = fs.readFileSync(expected.commandLineChangesCsv, "utf8");
+      same(changesExport.text.split("\r\n")[0], commandChanges.split("\r\n")[0], "the changes' CSV heading is the command line's");
+      const changeLines = new Set(commandChanges.replace(/^\uFEFF/, "").split("\r\n"));
+      same(changesExport.text.replace(/^\uFEFF/, "").split("\r\n").slice(1, -1).filter((l) => !changeLines.has(l)), [],
+        "exported changes that the command line writes otherwise");
+
+    });
+
+    await named("silent machines, oldest first, renamed ones marked", async () => {
+      // Silent machines, oldest first, the ones that became another name marked.
+      await open("");
+      await rowsPerPage("tabla-sin-reportar", 1000);
+      same((await rows("tabla-sin-reportar")).map((r) => r[0]), expected.stale, "silent machines, oldest first");
+      same(await page.$$eval("#tabla-sin-reportar tbody tr.renombrado", (trs) => trs.map((tr) => tr.cells[0].textContent).sort()),
+        expected.renamedOld.filter((n) => expected.stale.includes(n)), "silent names marked as renamed");
+      // A list without filters does not say it is filtered.
+      same(await text("#conteo-filas-sin-reportar"), "Filas 1–" + expected.stale.length + " de " + expected.stale.length, "the silent list's row count");
+      check((await headers("tabla-sin-reportar")).includes("Persona"), "the silent list heads the typed name Persona");
+
+    });
+
+    await named("renames and duplicates with their evidence", async () => {
+      await open("");
+      // Renames and duplicates with their evidence.
+      same((await rows("tabla-renombres")).map((r) => [r[0], r[1], number(r[4])]).sort(), [...expected.truth.renames].sort(), "the renames table");
+      for (const r of await rows("tabla-renombres")) check(r[5].includes("HP") || r[5].includes("LENOVO"), "a rename shows what matched: " + r[5]);
+      same((await rows("tabla-duplicados")).map((r) => [r[0], r[2]].sort()), expected.truth.duplicates, "the duplicates table");
+      check(/número de serie/.test(await text("#renombres")), "the renames section states its limits");
+
+    });
+
+    await named("models with their grouped manufacturer", async () => {
+      await open("");
+      // Models with their grouped manufacturer, machines and active machines.
+      await rowsPerPage("tabla-modelos", 1000);
+      same((await rows("tabla-modelos")).map((r) => [r[0], r[1], number(r[2]), number(r[3])]).sort((a, b) => (a[0] + a[1] < b[0] + b[1] ? -1 : 1)),
+        expected.models.map((m) => [m[0] === "" ? "" : m[0], m[1], m[2], m[3]]).sort((a, b) => (a[0] + a[1] < b[0] + b[1] ? -1 : 1)), "the models table");
+
+    });
+
+    await named("a machine's history, from its address and from its name", async () => {
+      step("Who uses PC X");
+      // Who uses PC X and who had it before: its history, from its address and from its name.
+      const history = expected.truth.handover.machine;
+      await open("equipo=" + encodeURIComponent(history));
+      check(await page.$eval("#historial", (s) => !s.hidden), "the history is open from the address");
+      same(await rows("tabla-historial-usos"), expected.uses, "the Windows users and people of " + history);
+      same((await headers("tabla-historial-usos"))[1], "Persona", "the history heads the typed name Persona");
+      // A column of figures is aligned right, its heading and its values alike.
+      same(await page.$$eval("#tabla-historial-usos tr", (trs) => [...new Set(trs.map((tr) => getComputedStyle(tr.cells[4]).textAlign))]),
+        ["right"], "the alignment of the history's runs column");
+      check((await rows("tabla-historial-cambios")).some((r) => r[0] === "Usuario de Windows" && r[1] === "CONTOSO\\aruiz" && r[2] === "CONTOSO\\pgil"),
+        "the hand-over in the history's changes");
+      await page.click("#cerrar-historial");
+      same(await page.evaluate(() => location.hash), "", "closing the history clears the address");
+      const [oldName, newName] = expected.truth.renames[0];
+      const clicked = await page.$$eval("#tabla-renombres tbody button.equipo", (buttons, name) => {
+        const button = buttons.find((b) => b.textContent === name);
+        if (button) button.click();
+        return Boolean(button);
+      }, newName);
+      if (check(clicked, "the renames table holds " + newName)) {
+        same(await text("#historial-titulo"), "Historial de " + newName, "a name in the renames table opens its history");
+        check(await page.$$eval("#historial-nombres button.equipo", (b, n) => b.some((x) => x.textContent === n), oldName), "the history names the previous name");
+        check((await page.evaluate(() => location.hash)).includes("equipo=" + encodeURIComponent(newName)), "the open machine in the address");
+      }
+      for (const table of ["tabla-equipos", "tabla-cambios", "tabla-sin-reportar", "tabla-duplicados"]) {
+        const name = await page.$$eval("#" + table + " tbody button.equipo", (buttons) => {
+          if (buttons.length === 0) return null;
+          buttons[0].click();
+          return buttons[0].textContent;
+        });
+        if (check(name !== null, "a machine name in " + table)) same(await text("#historial-titulo"), "Historial de " + name, "a name in " + table + " opens its history");
+      }
+
+    });
+
+    await named("the machine export: the rows shown, as the command line writes them", async () => {
+      step("the machine table export");
+      // The machine table's export: what the table shows (filters, search, sort, all pages), in the
+      // command line's format: its lines are the command line's lines of the same machines.
+      await open("memoria-menor=17&orden=-memoria");
+      const shownRows = await machineNames();
+      const exported = await download("#exportar-equipos");
+      const machinesCsv = readCsv(exported.text, "the machines' CSV");
+      const commandLine = fs.readFileSync(expected.commandLineCsv, "utf8");
+      // The command line's own quoting is report_test's to check.
+      const commandRows = readCsv(commandLine, "the command line's CSV", false);
+      same(machinesCsv[0], commandRows[0], "the machines' CSV heading is the command line's");
+      // No name of this view needs quotes or a "'": the fields are the names.
+      same(machinesCsv.slice(1).map((r) => r[0]), shownRows, "the machines' CSV holds the rows shown, in their order");
+      const commandLines = new Set(commandLine.replace(/^\uFEFF/, "").split("\r\n"));
+      const exportLines = exported.text.replace(/^\uFEFF/, "").split("\r\n").slice(1, -1);
+      same(exportLines.filter((l) => !commandLines.has(l)), [], "exported lines that the command line writes otherwise");
+      const heading = machinesCsv[0];
+      const memoryGb = heading.indexOf("Memoria total (GB)");
+      if (check(memoryGb >= 0 && heading.includes("Disco total (GB)"), "the CSV has the GB columns")) {
+        for (const r of machinesCsv.slice(1)) check(/^\d+$/.test(r[memoryGb]), "memory in GB is a whole number: " + r[memoryGb]);
+      }
+      const cpuColumn = heading.indexOf("CPU");
+      const longRow = commandRows.find((r) => r[0] === expected.truth.longCpu.machine);
+      if (check(longRow, "the long CPU machine in the command line's CSV")) same(longRow[cpuColumn], expected.truth.longCpu.cpu, "the CSV holds the whole CPU name");
+    });
+
+    await named("the machine export of every machine: hostile values quoted, formulas prefixed", async () => {
+      // Every machine exported: each hostile value's record is the command line's.
+      await open("");
+      const everything = readCsv((await download("#exportar-equipos")).text, "the CSV of every machine");
+      same(everything.length - 1, expected.machines, "rows of the CSV of every machine");
+      const commandRows = readCsv(fs.readFileSync(expected.commandLineCsv, "utf8"), "the command line's CSV", false);
+      sameRecords(everything, commandRows, () => true, "the CSV of every machine");
+      await open("buscar=" + encodeURIComponent("=1+1"));
+      const formula = readCsv((await download("#exportar-equipos")).text, "a formula's CSV");
+      same(formula.slice(1).map((r) => r[0]), ["'=1+1"], "a formula value is prefixed in the export");
+
+    });
+
+    await named("charts: each draws its numbers as text", async () => {
+      step("Charts: each");
+      // Charts: each draws its numbers as text.
+      await open("");
+      const charts = await page.$$eval("#graficos figure", (figures) => figures.map((f) => ({
+        id: f.id,
+        svg: f.querySelectorAll("svg").length,
+        labels: [...f.querySelectorAll("svg text.etiqueta")].map((t) => t.firstChild.textContent),
+        numbers: [...f.querySelectorAll("svg text.cifra")].map((t) => t.textContent),
+      })));
+      same(charts.map((c) => c.id), ["grafico-fabricantes", "grafico-modelos", "grafico-memoria", "grafico-disco", "grafico-semanas"], "the five charts");
+      for (const c of charts) check(c.svg === 1, "chart " + c.id + " is drawn as SVG");
+      const byId = Object.fromEntries(charts.map((c) => [c.id, c]));
+      const total = (c) => c.numbers.reduce((s, n) => s + number(n), 0);
+      same(total(byId["grafico-fabricantes"]), expected.machines, "machines by manufacturer add up to the machines");
+      same(total(byId["grafico-memoria"]), expected.machines, "memory bands add up to the machines");
+      same(total(byId["grafico-disco"]), expected.machines, "disk bands add up to the machines");
+      const bands = byId["grafico-memoria"];
+      same(number(bands.numbers[bands.labels.indexOf("No es una cifra")]), expected.memoryNotFigures, "memory that is not a figure, counted apart");
+      same(bands.labels.slice(0, 6), expected.memoryBands.map((b) => b[0]), "memory band labels");
+      same(bands.numbers.slice(0, 6).map(number), expected.memoryBands.map((b) => b[1]), "machines in each memory band");
+      const makers = byId["grafico-fabricantes"];
+      for (const [maker, count] of expected.manufacturers) {
+        const i = makers.labels.indexOf(maker);
+        if (check(i >= 0, "manufacturer " + maker + " in the chart")) same(number(makers.numbers[i]), count, "machines of " + maker);
+      }
+      same(byId["grafico-modelos"].labels.length, 11, "ten models and the rest");
+      await page.click("#grafico-semanas summary");
+      // The table is made by the details element's "toggle" event, a task of its own after the
+      // click: read it once it is made.
+      await page.waitForSelector("#grafico-semanas details[data-lleno]", { timeout: 60000 });
+      const weeks = await page.$$eval("#grafico-semanas table tbody tr", (trs) => trs.map((tr) => tr.cells[1].textContent));
+      same(weeks.reduce((s, n) => s + number(n), 0), expected.runs, "runs per week add up to the runs");
+
+    });
+
+    await named("layout at 1440 and 1024 pixels: rows of one or two lines, nothing cut", async () => {
+      await open("");
+      step("Reading: one or two");
+      // Reading: one or two lines per ordinary row at 1440 pixels, nothing cut at 1024.
+      const lines = await page.$$eval("#tabla-equipos tbody tr", (trs) => trs.filter((tr) => /^PC-(?!INYECCION)/.test(tr.cells[0].textContent)).map((tr) => {
+        const style = getComputedStyle(tr.cells[1]);
+        const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+        return [tr.cells[0].textContent, Math.round((tr.getBoundingClientRect().height - padding - 1) / parseFloat(style.lineHeight))];
+      }));
+      same(lines.filter((l) => l[1] > 2), [], "machine rows of more than two lines at 1440 pixels");
+      check((await page.$eval("#menu", (m) => getComputedStyle(m).position)) === "sticky", "the menu stays at the top");
+      await page.evaluate(() => document.getElementById("sin-reportar").scrollIntoView());
+      check(await page.$eval("#menu", (m) => m.getBoundingClientRect().top === 0 && m.getBoundingClientRect().height > 0), "the menu is on screen far down the page");
+      same(await cutTables(), [], "tables cut at 1440 pixels");
+      same(await brokenWords(), [], "machine names and capacities broken inside at 1440 pixels");
+      same(await cutSelects(), [], "option labels cut at 1440 pixels");
+      await page.setViewport({ width: 1024, height: 800 });
+      same(await cutTables(), [], "tables cut at 1024 pixels");
+      same(await brokenWords(), [], "machine names and capacities broken inside at 1024 pixels");
+      same(await cutSelects(), [], "option labels cut at 1024 pixels");
+      await page.setViewport({ width: 1440, height: 1000 });
+
+    });
+
+    await named("printing: every row of the view, landscape, no controls", async () => {
+      step("Printing: the current");
+      // Printing: the current view's rows, every page of them, every column, landscape, no controls.
+      async function printed(fragment) {
+        await open(fragment);
+        await page.evaluate(() => {
+          // Added after the page's own listener, so it counts what that one drew.
+          window.addEventListener("beforeprint", () => {
+            window.__impreso = document.querySelectorAll("#tabla-equipos tbody tr:not(.sin-filas)").length;
+          }, { once: true });
+        });
+        const pdf = Buffer.from(await page.pdf({ preferCSSPageSize: true, printBackground: true })).toString("latin1");
+        const pages = (pdf.match(/\/Type\s*\/Page(?![a-zA-Z])/g) || []).length;
+        const size = /\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/.exec(pdf);
+        return { pages: pages, landscape: size ? Number(size[1]) > Number(size[2]) : null, rows: await page.evaluate(() => window.__impreso) };
+      }
+      const whole = await printed("");
+      const few = await printed(expected.filters[0].fragment);
+      same(whole.landscape, true, "printed landscape");
+      same(whole.rows, expected.machines, "every machine row drawn for printing");
+      same(few.rows, expected.filters[0].names.length, "the filtered rows drawn for printing");
+      check(whole.pages > few.pages && whole.pages >= Math.ceil(expected.machines / 60), "pages printed: " + whole.pages + " for every machine, " + few.pages + " filtered");
+      same(await page.evaluate(() => document.querySelectorAll("#tabla-equipos tbody tr").length), Math.min(100, expected.filters[0].names.length), "back to one page after printing");
+      await page.emulateMediaType("print");
+      await page.setViewport({ width: 1047, height: 740 }); // A4 landscape less 10 mm margins, at 96 dpi
+      await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
+      const printCut = await page.evaluate(() => ({
+        tables: [...document.querySelectorAll("main table")].filter((t) => t.offsetParent &&
+          (t.parentElement.scrollWidth > t.parentElement.clientWidth + 0.5 || t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)).map((t) => t.id),
+        controls: [...document.querySelectorAll("#menu, .filtros, .paginas, #exportar-equipos")].filter((e) => e.getBoundingClientRect().height > 0).map((e) => e.id || e.className),
+      }));
+      same(printCut, { tables: [], controls: [] }, "in print no table is cut and no control shows");
+      same(await brokenWords(), [], "machine names and capacities broken inside in print");
+      await page.evaluate(() => window.dispatchEvent(new Event("afterprint")));
+      await page.emulateMediaType(null);
+      await page.setViewport({ width: 1440, height: 1000 });
+
+    });
+
 
     if (screenshotPath) {
       await open("memoria-menor=17&orden=-memoria");
@@ -577,131 +667,152 @@ async function main() {
     }
     console.log("page interactive after " + interactiveMs + " ms");
 
-    step("The hostile fleet's exports");
-    // The hostile fleet's page in its default view: both exports are the command line's records
-    // (the changes those of the losses that the view shows), saved for LibreOffice to import.
-    const csvFleet = expected.csvFleet;
-    await open("", csvPageUrl);
-    const cliMachines = readCsv(fs.readFileSync(csvFleet.commandLineCsv, "utf8"), "the hostile fleet's --csv");
-    const cliChanges = readCsv(fs.readFileSync(csvFleet.commandLineChangesCsv, "utf8"), "the hostile fleet's --csv-cambios");
-    const hostileMachines = await download("#exportar-equipos");
-    fs.copyFileSync(path.join(expected.downloads, hostileMachines.name), csvFleet.exports.machines);
-    sameRecords(readCsv(hostileMachines.text, "the hostile fleet's machines export"), cliMachines, () => true, "the hostile fleet's machines export");
-    const hostileChanges = await download("#exportar-cambios");
-    fs.copyFileSync(path.join(expected.downloads, hostileChanges.name), csvFleet.exports.changes);
-    const kindColumn = cliChanges[0].indexOf("Tipo");
-    const hostileLosses = readCsv(hostileChanges.text, "the hostile fleet's changes export");
-    check(hostileLosses.length > 100, "the hostile fleet's default view shows its losses: " + (hostileLosses.length - 1));
-    sameRecords(hostileLosses, cliChanges, (r) => r[kindColumn] === "memoria-baja" || r[kindColumn] === "disco-cambiado", "the hostile fleet's changes export");
-    await open("cambios-tipo=todos", csvPageUrl);
-    sameRecords(readCsv((await download("#exportar-cambios")).text, "every change of the hostile fleet"), cliChanges, () => true,
-      "the hostile fleet's export of every change");
+    await named("the hostile fleet's exports: the command line's records", async () => {
+      // The hostile fleet's page in its default view: both exports are the command line's records
+      // (the changes those of the losses that the view shows), saved for LibreOffice to import.
+      const csvFleet = expected.csvFleet;
+      await open("", csvPageUrl);
+      const cliMachines = readCsv(fs.readFileSync(csvFleet.commandLineCsv, "utf8"), "the hostile fleet's --csv");
+      const cliChanges = readCsv(fs.readFileSync(csvFleet.commandLineChangesCsv, "utf8"), "the hostile fleet's --csv-cambios");
+      const hostileMachines = await download("#exportar-equipos");
+      fs.copyFileSync(path.join(expected.downloads, hostileMachines.name), csvFleet.exports.machines);
+      sameRecords(readCsv(hostileMachines.text, "the hostile fleet's machines export"), cliMachines, () => true, "the hostile fleet's machines export");
+      const hostileChanges = await download("#exportar-cambios");
+      fs.copyFileSync(path.join(expected.downloads, hostileChanges.name), csvFleet.exports.changes);
+      const kindColumn = cliChanges[0].indexOf("Tipo");
+      const hostileLosses = readCsv(hostileChanges.text, "the hostile fleet's changes export");
+      check(hostileLosses.length > 100, "the hostile fleet's default view shows its losses: " + (hostileLosses.length - 1));
+      sameRecords(hostileLosses, cliChanges, (r) => r[kindColumn] === "memoria-baja" || r[kindColumn] === "disco-cambiado", "the hostile fleet's changes export");
+      await open("cambios-tipo=todos", csvPageUrl);
+      sameRecords(readCsv((await download("#exportar-cambios")).text, "every change of the hostile fleet"), cliChanges, () => true,
+        "the hostile fleet's export of every change");
+    });
 
-    step("Dates that no calendar has");
-    // A stored zero date, a zero month and the year 999 are shown as stored, in the tables, the
-    // summary and the history; no week is labelled as a year that the dates do not hold.
-    await open("", csvPageUrl);
-    await rowsPerPage("tabla-equipos", 1000);
-    const lastColumn = (await headers("tabla-equipos")).indexOf("Última ejecución");
-    const dated = Object.fromEntries((await rows("tabla-equipos")).filter((r) => r[0] in csvFleet.oddDates).map((r) => [r[0], r[lastColumn]]));
-    same(Object.entries(dated).sort(), Object.entries(csvFleet.oddDates).sort(), "dates that are no day of the calendar, as stored in the machine table");
-    same(await text("#primera-ejecucion"), "0000-00-00 00:00:00", "the first run of the summary, a zero date, as stored");
-    await page.click("#grafico-semanas summary");
-    await page.waitForFunction(() => document.querySelectorAll("#grafico-semanas table tbody tr").length > 0, { timeout: 60000 }).catch(() => {});
-    const weekLabels = await page.$$eval("#grafico-semanas table tbody tr", (trs) => trs.map((tr) => tr.cells[0].textContent));
-    same(weekLabels.filter((l) => !/^[1-9]\d{3}-\d{2}-\d{2}$/.test(l) && !/^-?\d{4}-\d{2}-\d{2} \(fuera de los años 1000 a 9999\)$/.test(l)), [],
-      "week labels that are neither a day of the years 1000 to 9999 nor marked");
-    check(weekLabels.some((l) => l.endsWith("(fuera de los años 1000 a 9999)")), "the week of the zero date is marked: " + weekLabels.slice(-3));
-    await open("equipo=PC-FECHA-CERO", csvPageUrl);
-    const historyFacts = await page.$$eval("#historial-cifras div", (divs) => divs.map((d) => [d.querySelector("dt").textContent, d.querySelector("dd").textContent]));
-    same(historyFacts.filter((f) => /ejecución$/.test(f[0])), [["Primera ejecución", "0000-00-00 00:00:00"], ["Última ejecución", "0000-00-00 00:00:00"]],
-      "the history of a machine dated 0000-00-00 00:00:00");
+    await named("dates that no calendar has, shown as stored", async () => {
+      // A stored zero date, a zero month and the year 999 are shown as stored, in the tables, the
+      // summary and the history; no week is labelled as a year that the dates do not hold.
+      const csvFleet = expected.csvFleet;
+      await open("", csvPageUrl);
+      await rowsPerPage("tabla-equipos", 1000);
+      const lastColumn = (await headers("tabla-equipos")).indexOf("Última ejecución");
+      const dated = Object.fromEntries((await rows("tabla-equipos")).filter((r) => r[0] in csvFleet.oddDates).map((r) => [r[0], r[lastColumn]]));
+      same(Object.entries(dated).sort(), Object.entries(csvFleet.oddDates).sort(), "dates that are no day of the calendar, as stored in the machine table");
+      same(await text("#primera-ejecucion"), "0000-00-00 00:00:00", "the first run of the summary, a zero date, as stored");
+      await page.click("#grafico-semanas summary");
+      await page.waitForFunction(() => document.querySelectorAll("#grafico-semanas table tbody tr").length > 0, { timeout: 60000 }).catch(() => {});
+      const weekLabels = await page.$$eval("#grafico-semanas table tbody tr", (trs) => trs.map((tr) => tr.cells[0].textContent));
+      same(weekLabels.filter((l) => !/^[1-9]\d{3}-\d{2}-\d{2}$/.test(l) && !/^-?\d{4}-\d{2}-\d{2} \(fuera de los años 1000 a 9999\)$/.test(l)), [],
+        "week labels that are neither a day of the years 1000 to 9999 nor marked");
+      check(weekLabels.some((l) => l.endsWith("(fuera de los años 1000 a 9999)")), "the week of the zero date is marked: " + weekLabels.slice(-3));
+      await open("equipo=PC-FECHA-CERO", csvPageUrl);
+      const historyFacts = await page.$$eval("#historial-cifras div", (divs) => divs.map((d) => [d.querySelector("dt").textContent, d.querySelector("dd").textContent]));
+      same(historyFacts.filter((f) => /ejecución$/.test(f[0])), [["Primera ejecución", "0000-00-00 00:00:00"], ["Última ejecución", "0000-00-00 00:00:00"]],
+        "the history of a machine dated 0000-00-00 00:00:00");
+    });
 
-    step("A page whose runs span");
-    // A page whose runs span 200,000 weeks draws every chart and its ready mark.
-    const weeksPage = await browser.newPage();
-    const weeksErrors = [];
-    weeksPage.on("pageerror", (error) => weeksErrors.push(error.message));
-    await weeksPage.goto(pathToFileURL(expected.weeksPage).href, { waitUntil: "load", timeout: 120000 });
-    const ready = await weeksPage.waitForSelector("body.listo", { timeout: 120000 }).then(() => true, () => false);
-    check(ready, "the page of " + expected.weeks + " weeks is ready");
-    same(weeksErrors, [], "script errors on the page of many weeks");
-    same(await weeksPage.$$eval("#graficos figure svg", (s) => s.length), 5, "charts drawn with " + expected.weeks + " weeks");
-    const weekTitles = await weeksPage.$$eval("#grafico-semanas svg rect title", (t) => t.length);
-    check(weekTitles > 0 && weekTitles <= 1500, "the weeks drawn in " + weekTitles + " columns");
-    await weeksPage.click("#grafico-semanas summary");
-    // The table is built by the details element's "toggle" event, which comes as a task of its
-    // own after the click.
-    await weeksPage.waitForFunction(
-      (n) => document.querySelectorAll("#grafico-semanas table tbody tr").length === n,
-      { timeout: 60000 }, expected.weeks).catch(() => {});
-    same(await weeksPage.evaluate(() => document.querySelectorAll("#grafico-semanas table tbody tr").length), expected.weeks, "every week in the weeks' table");
+    await named("safety: nothing injected ran, no CSP violation, no request, no console error", async () => {
+      // Nothing injected ran, nothing was refused, nothing was loaded but the page.
+      same(await page.evaluate(() => window.__inyectado), undefined, "no injected script or handler ran");
+      same(await page.evaluate(() => window.__violaciones), [], "no content-security-policy violation");
+      same(await page.evaluate(() => [...document.querySelectorAll("*")].flatMap((e) =>
+        [...e.attributes].filter((a) => /^on/i.test(a.name) || /^(src|href)$/i.test(a.name)).map((a) => e.tagName + " " + a.name))),
+      [], "no element with a handler, src or href");
+      same(await page.evaluate(() => document.querySelectorAll("script").length), 2, "only the page's two script blocks");
+      same([...new Set(requests)].filter((u) => u !== pageUrl && u !== csvPageUrl), [], "requests made by the pages beside the pages themselves");
+      same(errors, [], "errors and warnings on the console");
 
-    step("A link's work");
-    // A link of up to 1 MB makes a page of many machines ready with at most twice the script's
-    // work without one (and half a second, for a loaded machine): the search's terms each once
-    // and at most 20, each key's first value only, and what was left out named in the note. The
-    // work is the page's script time (Chromium's ScriptDuration of its tab): what the browser
-    // itself spends on a long address is not the page's, and the machine's load is not either.
-    const big = expected.bigPage;
-    const bigUrl = pathToFileURL(big.page).href;
-    const found = {};
-    // The median of the attempts' script times.
-    async function readyAfter(fragment, what, attempts) {
-      const times = [];
-      let failed = false;
-      for (let attempt = 0; attempt < attempts; attempt++) {
-        const tab = await browser.newPage();
-        try {
-          await tab.goto(bigUrl + (fragment ? "#" + fragment : ""), { waitUntil: "load", timeout: 240000 });
-          await tab.waitForSelector("body.listo", { timeout: 120000 });
-          times.push(Math.round((await tab.metrics()).ScriptDuration * 1000));
-          found.note = await tab.$eval("#nota-direccion", (n) => (n.hidden ? "" : n.textContent));
-          found.search = await tab.$eval("#buscar", (i) => i.value);
-        } catch (error) {
-          check(false, "the page of " + big.machines + " machines is ready with " + what + ": " + error.message);
-          failed = true;
+    });
+
+    await named("200,000 weeks: every chart and the weeks' table", async () => {
+      step("A page whose runs span");
+      // A page whose runs span 200,000 weeks draws every chart and its ready mark.
+      const weeksPage = await browser.newPage();
+      const weeksErrors = [];
+      weeksPage.on("pageerror", (error) => weeksErrors.push(error.message));
+      await weeksPage.goto(pathToFileURL(expected.weeksPage).href, { waitUntil: "load", timeout: 120000 });
+      const ready = await weeksPage.waitForSelector("body.listo.completa", { timeout: 120000 }).then(() => true, () => false);
+      check(ready, "the page of " + expected.weeks + " weeks is ready");
+      same(weeksErrors, [], "script errors on the page of many weeks");
+      same(await weeksPage.$$eval("#graficos figure svg", (s) => s.length), 5, "charts drawn with " + expected.weeks + " weeks");
+      const weekTitles = await weeksPage.$$eval("#grafico-semanas svg rect title", (t) => t.length);
+      check(weekTitles > 0 && weekTitles <= 1500, "the weeks drawn in " + weekTitles + " columns");
+      await weeksPage.click("#grafico-semanas summary");
+      // The table is built by the details element's "toggle" event, which comes as a task of its
+      // own after the click.
+      await weeksPage.waitForFunction(
+        (n) => document.querySelectorAll("#grafico-semanas table tbody tr").length === n,
+        { timeout: 60000 }, expected.weeks).catch(() => {});
+      same(await weeksPage.evaluate(() => document.querySelectorAll("#grafico-semanas table tbody tr").length), expected.weeks, "every week in the weeks' table");
+    });
+
+    await named("a link's work: up to 1 MB of address, bounded and named in the note", async () => {
+      step("A link's work");
+      // A link of up to 1 MB makes a page of many machines ready with at most twice the script's
+      // work without one (and half a second, for a loaded machine): the search's terms each once
+      // and at most 20, each key's first value only, and what was left out named in the note. The
+      // work is the page's script time (Chromium's ScriptDuration of its tab): what the browser
+      // itself spends on a long address is not the page's, and the machine's load is not either.
+      const big = expected.bigPage;
+      const bigUrl = pathToFileURL(big.page).href;
+      const found = {};
+      // The median of the attempts' script times.
+      async function readyAfter(fragment, what, attempts) {
+        const times = [];
+        let failed = false;
+        for (let attempt = 0; attempt < attempts; attempt++) {
+          const tab = await browser.newPage();
+          try {
+            await tab.goto(bigUrl + (fragment ? "#" + fragment : ""), { waitUntil: "load", timeout: 240000 });
+            await tab.waitForSelector("body.listo", { timeout: 120000 });
+            times.push(Math.round((await tab.metrics()).ScriptDuration * 1000));
+            found.note = await tab.$eval("#nota-direccion", (n) => (n.hidden ? "" : n.textContent));
+            found.search = await tab.$eval("#buscar", (i) => i.value);
+          } catch (error) {
+            check(false, "the page of " + big.machines + " machines is ready with " + what + ": " + error.message);
+            failed = true;
+          }
+          await tab.close();
+          if (failed) break;
         }
-        await tab.close();
-        if (failed) break;
+        return failed ? Infinity : times.sort((a, b) => a - b)[Math.floor(times.length / 2)];
       }
-      return failed ? Infinity : times.sort((a, b) => a - b)[Math.floor(times.length / 2)];
-    }
-    const unlinked = await readyAfter("", "no fragment", 3);
-    check(Number.isFinite(unlinked), "the page of " + big.machines + " machines is ready");
-    const series = (n, f) => Array.from({ length: n }, (_, k) => f(k));
-    const megabyte = 1 << 20;
-    const links = [
-      ["1,000 repeated words", "buscar=" + series(1000, () => "dell").join("+"), "dell", "999 términos de buscar repetidos o de más de 20 (se buscan «dell»)"],
-      ["1 MB of one word", "buscar=" + "dell+".repeat(megabyte / 5), "dell", "términos de buscar repetidos o de más de 20 (se buscan «dell»)"],
-      ["1 MB of distinct words and capacities", "buscar=" + series(megabyte / 13, (k) => "p" + (100000 + k) + "+" + (k % 64) + "+GB").join("+"),
-        "0 gb 1 gb 2 gb 3 gb 4 gb 5 gb 6 gb 7 gb 8 gb 9 gb 10 gb 11 gb 12 gb 13 gb 14 gb 15 gb 16 gb 17 gb 18 gb 19 gb", "términos de buscar repetidos o de más de 20"],
-      ["1 MB of one machine", "equipo=PC-GRANDE-00001&".repeat(megabyte / 23), "", "valores más de la clave «equipo» (vale el primero)"],
-      ["1 MB of unknown keys", series(megabyte / 9, (k) => "k" + (100000 + k) + "=1").join("&"), "",
-        "; y " + String(Math.floor(megabyte / 9) - 10).replace(/\B(?=(\d{3})+$)/g, ".") + " partes más."],
-    ];
-    const times = ["no fragment: " + unlinked + " ms of script"];
-    for (const [what, fragment, search, note] of links) {
-      const ms = await readyAfter(fragment, what, 1);
-      times.push(what + ": " + ms + " ms");
-      // A megabyte of address costs the browser's own parsing of it once (seconds on a loaded
-      // machine); the 1,000 words of a short link have no such share.
-      check(Number.isFinite(ms) && ms <= 2 * unlinked + (fragment.length > 100000 ? 5000 : 500), "the page of " + big.machines + " machines ready with " + what + " after " + ms + " ms of script, " + unlinked + " ms without");
-      if (ms === Infinity) continue;
-      same(found.search.length > 300 ? found.search.slice(0, 300) + "…" : found.search, search, "the search box with " + what);
-      check(found.note.includes(note), "the note names what " + what + " left out: " + found.note.slice(0, 300));
-      check(found.note.length < 2000, "the note of " + what + " is short: " + found.note.length + " characters");
-    }
-    console.log("ready on a page of " + big.machines + " machines: " + times.join(", "));
+      const unlinked = await readyAfter("", "no fragment", 3);
+      check(Number.isFinite(unlinked), "the page of " + big.machines + " machines is ready");
+      const series = (n, f) => Array.from({ length: n }, (_, k) => f(k));
+      const megabyte = 1 << 20;
+      const links = [
+        ["1,000 repeated words", "buscar=" + series(1000, () => "dell").join("+"), "dell", "999 términos de buscar repetidos o de más de 20 (se buscan «dell»)"],
+        ["1 MB of one word", "buscar=" + "dell+".repeat(megabyte / 5), "dell", "términos de buscar repetidos o de más de 20 (se buscan «dell»)"],
+        ["1 MB of distinct words and capacities", "buscar=" + series(megabyte / 13, (k) => "p" + (100000 + k) + "+" + (k % 64) + "+GB").join("+"),
+          "0 gb 1 gb 2 gb 3 gb 4 gb 5 gb 6 gb 7 gb 8 gb 9 gb 10 gb 11 gb 12 gb 13 gb 14 gb 15 gb 16 gb 17 gb 18 gb 19 gb", "términos de buscar repetidos o de más de 20"],
+        ["1 MB of one machine", "equipo=PC-GRANDE-00001&".repeat(megabyte / 23), "", "valores más de la clave «equipo» (vale el primero)"],
+        ["1 MB of unknown keys", series(megabyte / 9, (k) => "k" + (100000 + k) + "=1").join("&"), "",
+          "; y " + String(Math.floor(megabyte / 9) - 10).replace(/\B(?=(\d{3})+$)/g, ".") + " partes más."],
+      ];
+      const times = ["no fragment: " + unlinked + " ms of script"];
+      for (const [what, fragment, search, note] of links) {
+        const ms = await readyAfter(fragment, what, 1);
+        times.push(what + ": " + ms + " ms");
+        // A megabyte of address costs the browser's own parsing of it once (seconds on a loaded
+        // machine); the 1,000 words of a short link have no such share.
+        check(Number.isFinite(ms) && ms <= 2 * unlinked + (fragment.length > 100000 ? 5000 : 500), "the page of " + big.machines + " machines ready with " + what + " after " + ms + " ms of script, " + unlinked + " ms without");
+        if (ms === Infinity) continue;
+        same(found.search.length > 300 ? found.search.slice(0, 300) + "…" : found.search, search, "the search box with " + what);
+        check(found.note.includes(note), "the note names what " + what + " left out: " + found.note.slice(0, 300));
+        check(found.note.length < 2000, "the note of " + what + " is short: " + found.note.length + " characters");
+      }
+      console.log("ready on a page of " + big.machines + " machines: " + times.join(", "));
+    });
   });
 }
 
+results.push({ name: "opening the page", failures: [] });
 main().then(() => {
-  for (const f of failures) console.log("FAILED: " + f);
-  console.log(failures.length ? failures.length + " checks failed" : "all checks passed");
-  process.exit(failures.length ? 1 : 0);
+  const failed = results.filter((r) => r.failures.length);
+  if (results[0].failures.length) for (const f of results[0].failures) console.log("FAILED opening the page: " + f);
+  console.log(failed.length ? "checks failed: " + failed.map((r) => r.name).join("; ") : "all " + (results.length - 1) + " checks passed");
+  process.exit(failed.length ? 1 : 0);
 }, (error) => {
-  for (const f of failures) console.log("FAILED: " + f);
   console.log("FAILED: " + (error && error.stack ? error.stack : error));
   process.exit(1);
 });

@@ -1,0 +1,36 @@
+// Modelos owns the table of models: machines and active machines per model and grouped
+// manufacturer, the most common first.
+const Modelos = (function () {
+  const { formato, collator } = Formatos;
+
+  // The groups of (manufacturer group, model) with their machines and active machines.
+  function grupos(f) {
+    const { T, E } = f;
+    const porClave = new Map();
+    for (let i = 0; i < f.N; i++) {
+      const clave = E.marca[i] * T.length + E.modelo[i];
+      let g = porClave.get(clave);
+      if (!g) porClave.set(clave, (g = { marca: E.marca[i], modelo: E.modelo[i], equipos: 0, activos: 0 }));
+      g.equipos += 1;
+      if (f.activo(i)) g.activos += 1;
+    }
+    return [...porClave.values()].sort((a, b) => b.equipos - a.equipos || collator.compare(T[a.modelo], T[b.modelo]));
+  }
+
+  function dibujar(f) {
+    const { T } = f;
+    const modelos = grupos(f);
+    return Tabla.paginada({
+      tabla: "tabla-modelos", paginas: "paginas-modelos", conteo: "conteo-filas-modelos", total: modelos.length,
+      vacio: "Ningún modelo.",
+      columnas: [
+        { clave: "modelo", titulo: "Modelo", valor: (k) => T[modelos[k].modelo] },
+        { clave: "marca", titulo: "Fabricante", valor: (k) => T[modelos[k].marca] },
+        { clave: "equipos", titulo: "Equipos", valor: (k) => formato(modelos[k].equipos), orden: (k) => modelos[k].equipos, numerica: true },
+        { clave: "activos", titulo: "Activos", valor: (k) => formato(modelos[k].activos), orden: (k) => modelos[k].activos, numerica: true },
+      ],
+    });
+  }
+
+  return { grupos: grupos, dibujar: dibujar };
+})();
