@@ -45,6 +45,8 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
     long_reply               "recording" whose first reply after the login is an OK packet 2 MiB
                              long
     trickle_greeting         sends a greeting one byte every 0.2 seconds
+    sparse_greeting          sends a greeting one byte every 0.9 seconds (0.9 times a
+                             read_timeout of 1 s)
     endless_switch           answers every login packet with another AuthSwitchRequest to
                              mysql_native_password, as long as the client answers
     wide_query_N             "recording" that answers the first COM_QUERY with a result of N
@@ -137,6 +139,7 @@ SCENARIOS = [
     "huge_reply",
     "long_reply",
     "trickle_greeting",
+    "sparse_greeting",
     "endless_switch",
     "tls_endless_switch",
     "tls_trickle_handshake",
@@ -622,11 +625,11 @@ def serve_endless_switch(conn, directory, tls):
         conn.record("SWITCHES %d" % switches)
 
 
-def serve_trickle_greeting(conn):
+def serve_trickle_greeting(conn, interval):
     packet = greeting()
     for byte in struct.pack("<I", len(packet))[:3] + b"\x00" + packet:
         conn.sock.sendall(bytes([byte]))
-        time.sleep(0.2)
+        time.sleep(interval)
     conn.read_packet()
     conn.error(1045, b"28000", b"Access denied by the scripted server")
 
@@ -934,8 +937,8 @@ def serve_scenario(scenario, conn, directory):
     if scenario == "huge_greeting":
         conn.send_huge(0x0A)
         return
-    if scenario == "trickle_greeting":
-        serve_trickle_greeting(conn)
+    if scenario in ("trickle_greeting", "sparse_greeting"):
+        serve_trickle_greeting(conn, 0.2 if scenario == "trickle_greeting" else 0.9)
         return
     if scenario in ("endless_switch", "tls_endless_switch"):
         serve_endless_switch(conn, directory, scenario == "tls_endless_switch")
