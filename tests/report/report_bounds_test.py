@@ -47,6 +47,10 @@ BIG_FLEET_SQL = (
         BIG_FLEET_MACHINES))
 OLD_FILES = {"inventario.html": b"pagina anterior", "equipos.csv": b"equipos anteriores",
              "cambios.csv": b"cambios anteriores"}
+# The most resident memory that the program may reach while it refuses a reply of 300 MiB: a
+# packet limit that let the reply in would hold all of it.
+PEAK_MIB = 64
+PEAK_MIB_WINE = 200
 OUTPUT_ARGUMENTS = ["--csv", "equipos.csv", "--csv-cambios", "cambios.csv", "inventario.html"]
 
 
@@ -664,6 +668,32 @@ class ReportBoundsTest(unittest.TestCase):
                 self.assertEqual(os.listdir(folder), [])
                 self.assertEqual(len(self.scripted_connections(mode)), 1,
                                  self.scripted_connections(mode))
+
+    def test_a_reply_over_the_packet_limit_is_refused_with_little_memory(self):
+        # The third SELECT is answered with one row packet of 5 MiB, just over the report's packet
+        # limit, or 300 MiB: either is refused on that limit, and neither is held.
+        for mode in ("huge5-3", "huge300-3"):
+            with self.subTest(mode=mode):
+                folder = self.folder("paquete_" + mode)
+                process = subprocess.Popen(self.command([]), cwd=folder,
+                                           env=self.environment(self.impostor(mode)),
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.PIPE)
+                self.addCleanup(lambda: process.poll() is None and process.kill())
+                with process.stderr:
+                    stderr = process.stderr.read().decode("utf-8", "replace")
+                _, status, usage = os.wait4(process.pid, 0)
+                process.returncode = os.waitstatus_to_exitcode(status)
+                # ru_maxrss is in KiB; Wine's own pages are in it too.
+                peak_mib = usage.ru_maxrss / 1024
+                print("{} reply: peak resident memory {:.1f} MiB".format(mode, peak_mib),
+                      file=sys.stderr)
+                self.assertLess(peak_mib, PEAK_MIB_WINE if ARGS.wine else PEAK_MIB)
+                self.assertEqual(process.returncode, 1, stderr)
+                self.assertEqual(stderr.splitlines(), [
+                    "Error al leer el inventario: PacketError { Packet is larger than "
+                    "max_allowed_packet }"])
+                self.assertEqual(os.listdir(folder), [])
 
     def test_a_signal_during_the_login_ends_the_report_at_once(self):
         # Each read of these logins is within read_timeout; the whole has twice that, 60 s.

@@ -78,7 +78,8 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              row every 0.3 seconds without end, "statements" answers every
                              statement that is no SELECT with small rows without end,
                              "columns" answers every SELECT with one column more than it has,
-                             "huge" answers the N-th SELECT with a row packet 20 MiB long; a KILL
+                             "huge" answers the N-th SELECT with a row packet 20 MiB long,
+                             "hugeM" (M a number) with one M MiB long; a KILL
                              statement is read and never answered; any other statement is
                              answered OK
     reset_switches           "recording" greeting as MySQL 5.5.40 (no COM_RESET_CONNECTION),
@@ -891,12 +892,12 @@ def serve_report_rows(conn):
             continue
         selects += select
         columns = select_columns(query) if select else 1
-        if select and selects >= first and mode == "huge":
+        if select and selects >= first and mode.startswith("huge"):
             conn.send(bytes([columns]))
             for i in range(columns):
                 conn.send(column_definition(b"c%d" % i))
             conn.eof()
-            conn.send_huge(0x01, 20 * 1024 * 1024)
+            conn.send_huge(0x01, int(mode[len("huge"):] or 20) * 1024 * 1024)
             continue
         if select and selects >= first and mode == "columns":
             columns += 1
