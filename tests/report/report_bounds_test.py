@@ -134,11 +134,16 @@ class ReportBoundsTest(unittest.TestCase):
     # --- A hostile server: rows without end, rows trickled ---
 
     def test_rows_without_end_stop_at_the_row_limit(self):
+        self.clear_scripted_log()
         folder = self.folder("sin_fin")
         result, elapsed = self.run_report(folder, [], self.impostor("endless-1"))
         self.assert_one_line(result, 1, "Error al leer el inventario: el servidor envió más de "
                              "{} filas".format(ROW_LIMIT))
         self.assertEqual(os.listdir(folder), [])
+        # The query given up is killed from a second connection, as after the time limit.
+        connections = self.scripted_connections("endless-1")
+        self.assertEqual(len(connections), 2, connections)
+        self.assertTrue(connections[1][1].startswith("COM_QUERY KILL QUERY "), connections[1])
         print("rows without end: stopped after {:.1f} s".format(elapsed), file=sys.stderr)
 
     def test_rows_for_a_statement_without_rows_stop_the_run(self):
