@@ -76,10 +76,11 @@ TEST(TextRow, SplitsARowIntoExactlyItsFields)
         {"a three-byte length cut short", std::string{"\xfd\x01\x00", 3}, 1, std::nullopt},
         {"an eight-byte length cut short", std::string{"\xfe\x01\x00\x00\x00\x00\x00\x00", 8}, 1,
          std::nullopt},
-        {"the second field's length cut short", std::string{"\x01"
-                                                            "a"
-                                                            "\xfd\x01\x00",
-                                                            5},
+        {"the second field's length cut short",
+         std::string{"\x01"
+                     "a"
+                     "\xfd\x01\x00",
+                     5},
          2, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -50,7 +50,7 @@ OLD_FILES = {"inventario.html": b"pagina anterior", "equipos.csv": b"equipos ant
 # The most resident memory that the program may reach while it refuses a reply of 300 MiB: a
 # packet limit that let the reply in would hold all of it.
 PEAK_MIB = 64
-PEAK_MIB_WINE = 200
+PEAK_MIB_WINE = 100
 OUTPUT_ARGUMENTS = ["--csv", "equipos.csv", "--csv-cambios", "cambios.csv", "inventario.html"]
 
 

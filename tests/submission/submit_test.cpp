@@ -919,8 +919,7 @@ TEST(SubmitToScriptedServer, TheCallerSetsThePacketLimit)
 // What call returns, run on a thread of its own; one that outlives its bound fails the test by
 // the name given and ends the test program, as a call blocked in the library cannot be taken back.
 template <typename Call>
-std::invoke_result_t<Call> within(std::string_view name, std::chrono::milliseconds bound,
-                                  Call call)
+std::invoke_result_t<Call> within(std::string_view name, std::chrono::milliseconds bound, Call call)
 {
     std::packaged_task<std::invoke_result_t<Call>()> task{std::move(call)};
     auto result = task.get_future();
