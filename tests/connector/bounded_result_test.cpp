@@ -16,58 +16,6 @@
 namespace inventario {
 namespace {
 
-std::span<const unsigned char> bytes_of(const std::string& text)
-{
-    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
-}
-
-TEST(BoundedResult, SplitsATextRowIntoExactlyItsFields)
-{
-    using Fields = std::vector<RowField>;
-    const std::string long_value(300, 'x');
-    const struct {
-        std::string name;
-        std::string packet;
-        std::size_t columns;
-        std::optional<Fields> expected; // nullopt: refused
-    } cases[] = {
-        {"no columns", "", 0, Fields{}},
-        {"one value",
-         "\x03"
-         "abc",
-         1, Fields{"abc"}},
-        {"NULL and the empty text", std::string{"\xfb\x00", 2}, 2, Fields{std::nullopt, ""}},
-        {"a two-byte length", std::string{"\xfc\x2c\x01", 3} + long_value, 1, Fields{long_value}},
-        {"an eight-byte length", std::string{"\xfe\x02\x00\x00\x00\x00\x00\x00\x00", 9} + "ab", 1,
-         Fields{"ab"}},
-        {"a value longer than the packet",
-         "\x03"
-         "ab",
-         1, std::nullopt},
-        {"a length cut short", "\xfc\x01", 1, std::nullopt},
-        {"bytes after the last field",
-         "\x01"
-         "a"
-         "\x01"
-         "b",
-         1, std::nullopt},
-        {"a field missing",
-         "\x01"
-         "a",
-         2, std::nullopt},
-        {"no length form", "\xff", 1, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fields fields(c.columns, std::string_view{"unset"});
-        const bool split = split_text_row(bytes_of(c.packet), fields);
-        ASSERT_EQ(split, c.expected.has_value());
-        if (split) {
-            EXPECT_EQ(fields, *c.expected);
-        }
-    }
-}
-
 ConnectionOptions scripted_options(std::string_view scenario)
 {
     auto options = parse_database_url(

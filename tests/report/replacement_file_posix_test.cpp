@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -136,6 +138,40 @@ TEST(ReplacementFilePosix, KeepsTheGroupOfAPageOfOursThatItCanGive)
     EXPECT_EQ(status_of(page).st_uid, ::geteuid());
     EXPECT_EQ(status_of(page).st_gid, k_nobody);
     EXPECT_EQ(status_of(page).st_mode & 07777, 0640u);
+}
+
+TEST(ReplacementFilePosix, DropsTheGroupBitsOfAPageWhoseGroupItCannotGive)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the report as another user";
+    }
+    // The page of user nobody is shared with root's group, which nobody is not in: the new page
+    // cannot have that group, and must not lend its group bits to nobody's own group.
+    const ScopedUmask mask{022};
+    const TempFolder folder;
+    const std::filesystem::path page = folder.path() / "inventario.html";
+    write_file(page, "anterior");
+    ASSERT_EQ(::chown(folder.path().c_str(), k_nobody, k_nobody), 0);
+    ASSERT_EQ(::chown(page.c_str(), k_nobody, 0), 0);
+    ASSERT_EQ(::chmod(page.c_str(), 0640), 0);
+    // The report runs as nobody in a child process: the test's own process stays root.
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(k_nobody) != 0 || ::setuid(k_nobody) != 0) {
+            ::_exit(2);
+        }
+        auto file = ReplacementFile::create(page);
+        ::_exit(file && file->write("nueva") && file->commit() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: could not become nobody; 3: the report failed";
+    EXPECT_EQ(read_file(page), "nueva");
+    EXPECT_EQ(status_of(page).st_uid, k_nobody);
+    EXPECT_EQ(status_of(page).st_gid, k_nobody);
+    EXPECT_EQ(status_of(page).st_mode & 07777, 0600u);
 }
 
 } // namespace

@@ -47,6 +47,10 @@ BIG_FLEET_SQL = (
         BIG_FLEET_MACHINES))
 OLD_FILES = {"inventario.html": b"pagina anterior", "equipos.csv": b"equipos anteriores",
              "cambios.csv": b"cambios anteriores"}
+# The most resident memory that the program may reach while it refuses a reply of 300 MiB: a
+# packet limit that let the reply in would hold all of it.
+PEAK_MIB = 64
+PEAK_MIB_WINE = 100
 OUTPUT_ARGUMENTS = ["--csv", "equipos.csv", "--csv-cambios", "cambios.csv", "inventario.html"]
 
 
@@ -130,11 +134,16 @@ class ReportBoundsTest(unittest.TestCase):
     # --- A hostile server: rows without end, rows trickled ---
 
     def test_rows_without_end_stop_at_the_row_limit(self):
+        self.clear_scripted_log()
         folder = self.folder("sin_fin")
         result, elapsed = self.run_report(folder, [], self.impostor("endless-1"))
         self.assert_one_line(result, 1, "Error al leer el inventario: el servidor envió más de "
                              "{} filas".format(ROW_LIMIT))
         self.assertEqual(os.listdir(folder), [])
+        # The query given up is killed from a second connection, as after the time limit.
+        connections = self.scripted_connections("endless-1")
+        self.assertEqual(len(connections), 2, connections)
+        self.assertTrue(connections[1][1].startswith("COM_QUERY KILL QUERY "), connections[1])
         print("rows without end: stopped after {:.1f} s".format(elapsed), file=sys.stderr)
 
     def test_rows_for_a_statement_without_rows_stop_the_run(self):
@@ -664,6 +673,32 @@ class ReportBoundsTest(unittest.TestCase):
                 self.assertEqual(os.listdir(folder), [])
                 self.assertEqual(len(self.scripted_connections(mode)), 1,
                                  self.scripted_connections(mode))
+
+    def test_a_reply_over_the_packet_limit_is_refused_with_little_memory(self):
+        # The third SELECT is answered with one row packet of 5 MiB, just over the report's packet
+        # limit, or 300 MiB: either is refused on that limit, and neither is held.
+        for mode in ("huge5-3", "huge300-3"):
+            with self.subTest(mode=mode):
+                folder = self.folder("paquete_" + mode)
+                process = subprocess.Popen(self.command([]), cwd=folder,
+                                           env=self.environment(self.impostor(mode)),
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.PIPE)
+                self.addCleanup(lambda: process.poll() is None and process.kill())
+                with process.stderr:
+                    stderr = process.stderr.read().decode("utf-8", "replace")
+                _, status, usage = os.wait4(process.pid, 0)
+                process.returncode = os.waitstatus_to_exitcode(status)
+                # ru_maxrss is in KiB; Wine's own pages are in it too.
+                peak_mib = usage.ru_maxrss / 1024
+                print("{} reply: peak resident memory {:.1f} MiB".format(mode, peak_mib),
+                      file=sys.stderr)
+                self.assertLess(peak_mib, PEAK_MIB_WINE if ARGS.wine else PEAK_MIB)
+                self.assertEqual(process.returncode, 1, stderr)
+                self.assertEqual(stderr.splitlines(), [
+                    "Error al leer el inventario: PacketError { Packet is larger than "
+                    "max_allowed_packet }"])
+                self.assertEqual(os.listdir(folder), [])
 
     def test_a_signal_during_the_login_ends_the_report_at_once(self):
         # Each read of these logins is within read_timeout; the whole has twice that, 60 s.

@@ -45,6 +45,8 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
     long_reply               "recording" whose first reply after the login is an OK packet 2 MiB
                              long
     trickle_greeting         sends a greeting one byte every 0.2 seconds
+    sparse_greeting          sends a greeting one byte every 0.9 seconds (0.9 times a
+                             read_timeout of 1 s)
     endless_switch           answers every login packet with another AuthSwitchRequest to
                              mysql_native_password, as long as the client answers
     wide_query_N             "recording" that answers the first COM_QUERY with a result of N
@@ -76,7 +78,8 @@ One process listens on one loopback port per scenario. DIR/scripted.env holds on
                              row every 0.3 seconds without end, "statements" answers every
                              statement that is no SELECT with small rows without end,
                              "columns" answers every SELECT with one column more than it has,
-                             "huge" answers the N-th SELECT with a row packet 20 MiB long; a KILL
+                             "huge" answers the N-th SELECT with a row packet 20 MiB long,
+                             "hugeM" (M a number) with one M MiB long; a KILL
                              statement is read and never answered; any other statement is
                              answered OK
     reset_switches           "recording" greeting as MySQL 5.5.40 (no COM_RESET_CONNECTION),
@@ -137,6 +140,7 @@ SCENARIOS = [
     "huge_reply",
     "long_reply",
     "trickle_greeting",
+    "sparse_greeting",
     "endless_switch",
     "tls_endless_switch",
     "tls_trickle_handshake",
@@ -622,11 +626,11 @@ def serve_endless_switch(conn, directory, tls):
         conn.record("SWITCHES %d" % switches)
 
 
-def serve_trickle_greeting(conn):
+def serve_trickle_greeting(conn, interval):
     packet = greeting()
     for byte in struct.pack("<I", len(packet))[:3] + b"\x00" + packet:
         conn.sock.sendall(bytes([byte]))
-        time.sleep(0.2)
+        time.sleep(interval)
     conn.read_packet()
     conn.error(1045, b"28000", b"Access denied by the scripted server")
 
@@ -888,12 +892,12 @@ def serve_report_rows(conn):
             continue
         selects += select
         columns = select_columns(query) if select else 1
-        if select and selects >= first and mode == "huge":
+        if select and selects >= first and mode.startswith("huge"):
             conn.send(bytes([columns]))
             for i in range(columns):
                 conn.send(column_definition(b"c%d" % i))
             conn.eof()
-            conn.send_huge(0x01, 20 * 1024 * 1024)
+            conn.send_huge(0x01, int(mode[len("huge"):] or 20) * 1024 * 1024)
             continue
         if select and selects >= first and mode == "columns":
             columns += 1
@@ -934,8 +938,8 @@ def serve_scenario(scenario, conn, directory):
     if scenario == "huge_greeting":
         conn.send_huge(0x0A)
         return
-    if scenario == "trickle_greeting":
-        serve_trickle_greeting(conn)
+    if scenario in ("trickle_greeting", "sparse_greeting"):
+        serve_trickle_greeting(conn, 0.2 if scenario == "trickle_greeting" else 0.9)
         return
     if scenario in ("endless_switch", "tls_endless_switch"):
         serve_endless_switch(conn, directory, scenario == "tls_endless_switch")
