@@ -4,10 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/cancellation.h"
+
+struct addrinfo;
 
 namespace inventario {
 
@@ -38,11 +41,22 @@ TcpAttempt attempt_tcp_connection(const std::string& host, std::uint16_t port,
 // in the resolver's order; empty when it resolves to none or the resolver fails.
 std::vector<std::string> numeric_addresses(const char* host, int port);
 
+// The resolver's list (struct addrinfo on both platforms), freed with it.
+struct AddressListFreer {
+    void operator()(addrinfo* list) const;
+};
+using AddressList = std::unique_ptr<addrinfo, AddressListFreer>;
+
+// Resolves the host for a TCP connection to the port with the hints that Connector/C resolves
+// with, so that the order is the one it would try; numeric_only: the host must be a numeric
+// address. The list, or the resolver's code (errno where the resolver says it is a system error).
+std::expected<AddressList, int> resolve_tcp(const char* host, int port, bool numeric_only);
+
 // The platform halves of the above.
 
-// The numeric addresses as numeric_addresses has them, or the resolver's code (errno where the
-// resolver says it is a system error).
-std::expected<std::vector<std::string>, int> resolve_numeric_addresses(const char* host, int port);
+// The code of a resolver's failure as resolve_tcp gives it: errno where the resolver says it is a
+// system error.
+int resolver_failure_code(int code);
 
 // Connects to one numeric address within the milliseconds (-1: the system's own limit) or until
 // the cancellation's handle is ready (-1: none), and closes the connection again: 0 when it was

@@ -3,35 +3,16 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <memory>
-
 #include "connector/socket_calls.h"
 
 namespace inventario {
 
 namespace {
 
-struct AddressesFreer {
-    void operator()(addrinfo* addresses) const { freeaddrinfo(addresses); }
-};
-
-using Addresses = std::unique_ptr<addrinfo, AddressesFreer>;
-
 struct SocketCloser {
     SOCKET socket;
     ~SocketCloser() { closesocket(socket); }
 };
-
-// The hints that Connector/C resolves with, so that the order is the one it would try.
-addrinfo tcp_hints(int flags)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = flags;
-    return hints;
-}
 
 // Waits for the connection attempt's outcome within the milliseconds, or for the cancellation:
 // 0 when accepted, else the attempt's error code (WSAETIMEDOUT when it did not end in time).
@@ -61,36 +42,19 @@ int connect_outcome(SOCKET socket, int milliseconds, std::intptr_t cancellation)
 
 } // namespace
 
-std::expected<std::vector<std::string>, int> resolve_numeric_addresses(const char* host, int port)
+int resolver_failure_code(int code)
 {
-    const addrinfo hints = tcp_hints(0);
-    addrinfo* found = nullptr;
-    if (const int code = getaddrinfo(host, std::to_string(port).c_str(), &hints, &found);
-        code != 0) {
-        return std::unexpected(code);
-    }
-    const Addresses addresses{found};
-    std::vector<std::string> numeric;
-    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
-        char text[NI_MAXHOST];
-        if (getnameinfo(address->ai_addr, static_cast<socklen_t>(address->ai_addrlen), text,
-                        sizeof text, nullptr, 0, NI_NUMERICHOST) == 0) {
-            numeric.emplace_back(text);
-        }
-    }
-    return numeric;
+    return code;
 }
 
 int connect_to_numeric_address(const std::string& address, int port, int milliseconds,
                                std::intptr_t cancellation)
 {
-    const addrinfo hints = tcp_hints(AI_NUMERICHOST);
-    addrinfo* found = nullptr;
-    if (const int code = getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found);
-        code != 0) {
-        return code;
+    const auto list = resolve_tcp(address.c_str(), port, true);
+    if (!list) {
+        return list.error();
     }
-    const Addresses addresses{found};
+    const addrinfo* found = list->get();
     const SOCKET socket_handle =
         WSASocketW(found->ai_family, found->ai_socktype, found->ai_protocol, nullptr, 0,
                    WSA_FLAG_NO_HANDLE_INHERIT);

@@ -1,6 +1,9 @@
 #include "inventory/process.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "inventory/process_platform.h"
 
 namespace inventario {
 
@@ -29,6 +32,27 @@ Failure output_limit_failure(std::size_t limit)
 {
     return Failure{FailureKind::invalid_data, 0,
                    "output larger than " + std::to_string(limit) + " bytes"};
+}
+
+std::expected<int, Failure> run_child(const std::filesystem::path& executable,
+                                      std::string_view name,
+                                      const std::vector<std::string>& arguments,
+                                      std::span<const std::string_view> withheld,
+                                      OutputSink& standard_output, OutputSink& standard_error)
+{
+    // On a failure the run ends with it: the pipes close before the child is waited for.
+    auto run = open_child_streams(standard_output, standard_error);
+    if (!run) {
+        return std::unexpected(std::move(run.error()));
+    }
+    if (auto started = start_child(**run, executable, name, arguments, withheld); !started) {
+        return std::unexpected(std::move(started.error()));
+    }
+    close_child_ends(**run);
+    if (auto drained = drain_child_output(**run); !drained) {
+        return std::unexpected(std::move(drained.error()));
+    }
+    return wait_for_child(**run);
 }
 
 std::expected<CapturedOutput, Failure> run_captured(const std::filesystem::path& executable,

@@ -14,6 +14,7 @@
 
 #include "base/os_error.h"
 #include "base/unique_fd_posix.h"
+#include "inventory/process_platform.h"
 
 extern char** environ;
 
@@ -196,14 +197,24 @@ std::vector<char*> child_environment(std::span<const std::string_view> withheld)
 
 } // namespace
 
-std::expected<int, Failure> run_child(const std::filesystem::path& executable,
-                                      std::string_view name,
-                                      const std::vector<std::string>& arguments,
-                                      std::span<const std::string_view> withheld,
-                                      OutputSink& standard_output, OutputSink& standard_error)
-{
-    // Declared first so that it is reaped after both pipes are closed.
+struct ChildRun {
+    // First, so that it is reaped after both pipes are closed.
     ChildProcess child;
+    unique_fd null_device;
+    Pipe out;
+    Pipe err;
+    OutputSink& out_sink;
+    OutputSink& err_sink;
+};
+
+void ChildRunDeleter::operator()(ChildRun* run) const
+{
+    delete run;
+}
+
+std::expected<ChildRunPtr, Failure> open_child_streams(OutputSink& standard_output,
+                                                       OutputSink& standard_error)
+{
     unique_fd null_device{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
     if (!null_device) {
         return std::unexpected(last_os_failure());
@@ -216,7 +227,19 @@ std::expected<int, Failure> run_child(const std::filesystem::path& executable,
     if (!err) {
         return std::unexpected(err.error());
     }
+    return ChildRunPtr{new ChildRun{{},
+                                    std::move(null_device),
+                                    std::move(*out),
+                                    std::move(*err),
+                                    standard_output,
+                                    standard_error}};
+}
 
+std::expected<void, Failure> start_child(ChildRun& run, const std::filesystem::path& executable,
+                                         std::string_view name,
+                                         const std::vector<std::string>& arguments,
+                                         std::span<const std::string_view> withheld)
+{
     std::string argv0{name};
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
@@ -229,9 +252,11 @@ std::expected<int, Failure> run_child(const std::filesystem::path& executable,
     // Every descriptor of ours is close-on-exec, so the child keeps only these three.
     SpawnFileActions actions;
     if (!actions.ok() ||
-        posix_spawn_file_actions_adddup2(actions.get(), null_device.get(), STDIN_FILENO) != 0 ||
-        posix_spawn_file_actions_adddup2(actions.get(), out->write_end.get(), STDOUT_FILENO) != 0 ||
-        posix_spawn_file_actions_adddup2(actions.get(), err->write_end.get(), STDERR_FILENO) != 0) {
+        posix_spawn_file_actions_adddup2(actions.get(), run.null_device.get(), STDIN_FILENO) != 0 ||
+        posix_spawn_file_actions_adddup2(actions.get(), run.out.write_end.get(), STDOUT_FILENO) !=
+            0 ||
+        posix_spawn_file_actions_adddup2(actions.get(), run.err.write_end.get(), STDERR_FILENO) !=
+            0) {
         return std::unexpected(os_failure(ENOMEM));
     }
     SpawnAttributes attributes;
@@ -246,18 +271,25 @@ std::expected<int, Failure> run_child(const std::filesystem::path& executable,
     if (spawn_error != 0) {
         return std::unexpected(os_failure(spawn_error));
     }
-    child.adopt(pid);
-    // Our copies of the child's ends must go, or the pipes never reach their end.
-    null_device.reset();
-    out->write_end.reset();
-    err->write_end.reset();
+    run.child.adopt(pid);
+    return {};
+}
 
-    const auto drained = drain(*out, *err, standard_output, standard_error);
-    // On failure the pipes close before the child is reaped, so it cannot stall on a full one.
-    if (!drained) {
-        return std::unexpected(drained.error());
-    }
-    return child.wait();
+void close_child_ends(ChildRun& run)
+{
+    run.null_device.reset();
+    run.out.write_end.reset();
+    run.err.write_end.reset();
+}
+
+std::expected<void, Failure> drain_child_output(ChildRun& run)
+{
+    return drain(run.out, run.err, run.out_sink, run.err_sink);
+}
+
+std::expected<int, Failure> wait_for_child(ChildRun& run)
+{
+    return run.child.wait();
 }
 
 } // namespace inventario

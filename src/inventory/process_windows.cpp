@@ -12,18 +12,17 @@
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/unique_handle_windows.h"
+#include "inventory/process_platform.h"
 #include "inventory/windows_command_line.h"
 
 namespace inventario {
 
 namespace {
 
-// A started child; it is waited for before the call returns, also when reading failed.
+// A started child; it is waited for before the call returns, also when reading failed. Its
+// handle's owner makes it one of a kind.
 class ChildProcess {
 public:
-    ChildProcess() = default;
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess()
     {
         if (process_) {
@@ -294,33 +293,54 @@ child_environment_block(std::span<const std::string_view> withheld)
 
 } // namespace
 
-std::expected<int, Failure> run_child(const std::filesystem::path& executable,
-                                      std::string_view name,
-                                      const std::vector<std::string>& arguments,
-                                      std::span<const std::string_view> withheld,
-                                      OutputSink& standard_output, OutputSink& standard_error)
-{
-    // Declared first so that it is waited for after both pipes are closed.
+struct ChildRun {
+    ChildRun(OutputSink& standard_output, OutputSink& standard_error)
+        : out{standard_output}, err{standard_error}
+    {
+    }
+    // First, so that it is waited for after both pipes are closed.
     ChildProcess child;
-    CaptureStream out{standard_output};
-    CaptureStream err{standard_error};
+    CaptureStream out;
+    CaptureStream err;
+    unique_handle null_device;
+    unique_handle out_child_end;
+    unique_handle err_child_end;
+};
 
+void ChildRunDeleter::operator()(ChildRun* run) const
+{
+    delete run;
+}
+
+std::expected<ChildRunPtr, Failure> open_child_streams(OutputSink& standard_output,
+                                                       OutputSink& standard_error)
+{
+    ChildRunPtr run{new ChildRun{standard_output, standard_error}};
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    unique_handle null_device{CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                          nullptr)};
-    if (!null_device) {
+    run->null_device.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                       nullptr));
+    if (!run->null_device) {
         return std::unexpected(last_os_failure());
     }
-    auto out_child_end = out.open();
+    auto out_child_end = run->out.open();
     if (!out_child_end) {
         return std::unexpected(out_child_end.error());
     }
-    auto err_child_end = err.open();
+    run->out_child_end = std::move(*out_child_end);
+    auto err_child_end = run->err.open();
     if (!err_child_end) {
         return std::unexpected(err_child_end.error());
     }
+    run->err_child_end = std::move(*err_child_end);
+    return run;
+}
 
+std::expected<void, Failure> start_child(ChildRun& run, const std::filesystem::path& executable,
+                                         std::string_view name,
+                                         const std::vector<std::string>& arguments,
+                                         std::span<const std::string_view> withheld)
+{
     auto environment = child_environment_block(withheld);
     if (!environment) {
         return std::unexpected(environment.error());
@@ -330,9 +350,9 @@ std::expected<int, Failure> run_child(const std::filesystem::path& executable,
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = null_device.get();
-    startup.hStdOutput = out_child_end->get();
-    startup.hStdError = err_child_end->get();
+    startup.hStdInput = run.null_device.get();
+    startup.hStdOutput = run.out_child_end.get();
+    startup.hStdError = run.err_child_end.get();
     PROCESS_INFORMATION info{};
     // CreateProcessW may write into the command line, so it gets the string's own buffer.
     if (!CreateProcessW(executable.c_str(), reinterpret_cast<wchar_t*>(command_line.data()),
@@ -340,17 +360,25 @@ std::expected<int, Failure> run_child(const std::filesystem::path& executable,
                         nullptr, &startup, &info)) {
         return std::unexpected(last_os_failure());
     }
-    child.adopt(info);
-    // Our copies of the child's ends must go, or the pipes never reach their end.
-    null_device.reset();
-    out_child_end->reset();
-    err_child_end->reset();
+    run.child.adopt(info);
+    return {};
+}
 
-    // On failure the streams close before the child is waited for, so it cannot stall on a pipe.
-    if (auto drained = drain(out, err, child.handle()); !drained) {
-        return std::unexpected(drained.error());
-    }
-    return child.wait();
+void close_child_ends(ChildRun& run)
+{
+    run.null_device.reset();
+    run.out_child_end.reset();
+    run.err_child_end.reset();
+}
+
+std::expected<void, Failure> drain_child_output(ChildRun& run)
+{
+    return drain(run.out, run.err, run.child.handle());
+}
+
+std::expected<int, Failure> wait_for_child(ChildRun& run)
+{
+    return run.child.wait();
 }
 
 } // namespace inventario

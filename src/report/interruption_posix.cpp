@@ -9,9 +9,9 @@
 #include <array>
 #include <atomic>
 #include <climits>
-#include <utility>
 
 #include "base/os_error.h"
+#include "report/interruption_platform.h"
 
 namespace inventario {
 
@@ -26,34 +26,20 @@ struct Slot {
     char path[PATH_MAX] = {};
 };
 
-// The state that the handlers share with the run: the one kind of global state there is, since
-// a signal handler has nothing else to reach. Lock-free atomics only, as a handler may touch.
-struct HandlerState {
-    std::atomic<bool> installed{false};
-    std::atomic<int> cause{0}; // the first signal, SIGALRM for the time limit; 0 for none
-    std::atomic<int> socket{-1};
-    std::atomic<Cancellation*> cancellation{nullptr};
+// The platform's part of the handler's state (interruption_platform.h): the names that the
+// handler removes and the handlers it replaced.
+struct PosixState {
     std::array<Slot, 4> slots;
     std::array<struct sigaction, k_signals.size() + 1> previous{};
 };
-HandlerState g_state;
-
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-              std::atomic<Cancellation*>::is_always_lock_free);
+PosixState g_posix;
 
 // Async-signal-safe: atomics, shutdown and unlink.
 extern "C" void on_interruption(int number)
 {
     const int saved_errno = errno;
-    int none = 0;
-    g_state.cause.compare_exchange_strong(none, number);
-    if (const int socket = g_state.socket.load(); socket >= 0) {
-        ::shutdown(socket, SHUT_RDWR);
-    }
-    if (Cancellation* cancellation = g_state.cancellation.load()) {
-        cancellation->request();
-    }
-    for (Slot& slot : g_state.slots) {
+    interrupt(number);
+    for (Slot& slot : g_posix.slots) {
         if (slot.used.load()) {
             ::unlink(slot.path);
         }
@@ -72,25 +58,14 @@ void restore_handlers(std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const int number = i < k_signals.size() ? k_signals[i] : SIGALRM;
-        ::sigaction(number, &g_state.previous[i], nullptr);
+        ::sigaction(number, &g_posix.previous[i], nullptr);
     }
 }
 
 } // namespace
 
-std::expected<InterruptionGuard, Failure>
-InterruptionGuard::install(std::chrono::seconds time_limit)
+std::expected<void, Failure> install_interruption_handlers()
 {
-    if (g_state.installed.exchange(true)) {
-        return std::unexpected(Failure{FailureKind::invalid_data, 0, "a guard is installed"});
-    }
-    auto cancellation = Cancellation::create();
-    if (!cancellation) {
-        g_state.installed = false;
-        return std::unexpected(std::move(cancellation.error()));
-    }
-    g_state.cause = 0;
-    g_state.cancellation = cancellation->get();
     for (std::size_t i = 0; i <= k_signals.size(); ++i) {
         const bool alarm = i == k_signals.size();
         struct sigaction action {};
@@ -100,50 +75,50 @@ InterruptionGuard::install(std::chrono::seconds time_limit)
         // shut down. A second Ctrl+C ends the process at once.
         action.sa_flags = SA_RESTART | (alarm ? 0 : SA_RESETHAND);
         const int number = alarm ? SIGALRM : k_signals[i];
-        if (::sigaction(number, nullptr, &g_state.previous[i]) != 0) {
+        if (::sigaction(number, nullptr, &g_posix.previous[i]) != 0) {
             const Failure failure = last_os_failure();
             restore_handlers(i);
-            g_state.cancellation = nullptr;
-            g_state.installed = false;
             return std::unexpected(failure);
         }
         // A signal ignored from the start (nohup, a shell's background job) stays ignored.
-        if (!alarm && g_state.previous[i].sa_handler == SIG_IGN) {
+        if (!alarm && g_posix.previous[i].sa_handler == SIG_IGN) {
             continue;
         }
         if (::sigaction(number, &action, nullptr) != 0) {
             const Failure failure = last_os_failure();
             restore_handlers(i);
-            g_state.cancellation = nullptr;
-            g_state.installed = false;
             return std::unexpected(failure);
         }
     }
-    if (!set_timer(time_limit)) {
-        const Failure failure = last_os_failure();
-        restore_handlers(k_signals.size() + 1);
-        g_state.cancellation = nullptr;
-        g_state.installed = false;
-        return std::unexpected(failure);
-    }
-    return InterruptionGuard{std::move(*cancellation)};
+    return {};
 }
 
-InterruptionGuard::~InterruptionGuard()
+void restore_interruption_handlers()
 {
-    if (!owner_) {
-        return;
-    }
-    set_timer(std::chrono::seconds{0});
     restore_handlers(k_signals.size() + 1);
-    g_state.cancellation = nullptr;
-    g_state.cause = 0;
-    g_state.installed = false;
+}
+
+std::expected<void, Failure> start_time_limit(std::chrono::seconds limit)
+{
+    if (!set_timer(limit)) {
+        return std::unexpected(last_os_failure());
+    }
+    return {};
+}
+
+void stop_time_limit()
+{
+    set_timer(std::chrono::seconds{0});
+}
+
+void shut_down_watched_socket(std::intptr_t socket)
+{
+    ::shutdown(static_cast<int>(socket), SHUT_RDWR);
 }
 
 std::optional<Interruption> interruption()
 {
-    const int number = g_state.cause.load();
+    const int number = g_interruption.cause.load();
     if (number == 0) {
         return std::nullopt;
     }
@@ -154,24 +129,14 @@ std::optional<Interruption> interruption()
     return Interruption{InterruptionCause::signal, name};
 }
 
-WatchedSocket::WatchedSocket(std::intptr_t socket)
-{
-    g_state.socket = static_cast<int>(socket);
-}
-
-WatchedSocket::~WatchedSocket()
-{
-    g_state.socket = -1;
-}
-
 RemovedOnInterruption::RemovedOnInterruption(const std::filesystem::path& path)
 {
     const std::string& name = path.native();
     if (name.size() >= PATH_MAX) {
         return;
     }
-    for (std::size_t i = 0; i < g_state.slots.size(); ++i) {
-        Slot& slot = g_state.slots[i];
+    for (std::size_t i = 0; i < g_posix.slots.size(); ++i) {
+        Slot& slot = g_posix.slots[i];
         if (slot.used.load()) {
             continue;
         }
@@ -185,7 +150,7 @@ RemovedOnInterruption::RemovedOnInterruption(const std::filesystem::path& path)
 RemovedOnInterruption::~RemovedOnInterruption()
 {
     if (slot_ >= 0) {
-        g_state.slots[static_cast<std::size_t>(slot_)].used = false;
+        g_posix.slots[static_cast<std::size_t>(slot_)].used = false;
     }
 }
 

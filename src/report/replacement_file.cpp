@@ -6,6 +6,16 @@
 
 namespace inventario {
 
+ReplacementFile::ReplacementFile(std::filesystem::path destination, std::uint64_t max_bytes,
+                                 PlatformPtr platform)
+    : destination_{std::move(destination)}, max_bytes_{max_bytes}, platform_{std::move(platform)}
+{
+}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept = default;
+
+ReplacementFile::~ReplacementFile() = default;
+
 std::expected<void, Failure> ReplacementFile::commit()
 {
     if (auto prepared = prepare(); !prepared) {
@@ -42,6 +52,21 @@ std::filesystem::path random_temporary_path(const std::filesystem::path& destina
     std::filesystem::path temporary = destination;
     temporary += suffix;
     return temporary;
+}
+
+std::expected<std::filesystem::path, Failure>
+take_temporary_name(const std::filesystem::path& destination, const TakeName& take_name)
+{
+    for (unsigned n = 0;; ++n) {
+        std::filesystem::path temporary = random_temporary_path(destination);
+        auto taken = take_name(temporary);
+        if (taken) {
+            return temporary;
+        }
+        if (!name_was_taken(taken.error()) || n + 1 == k_temporary_attempts) {
+            return std::unexpected(std::move(taken.error()));
+        }
+    }
 }
 
 Failure too_large_failure(std::uint64_t max_bytes)

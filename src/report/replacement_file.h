@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -57,6 +58,10 @@ public:
 
 private:
     struct Platform; // the open file, in replacement_file_posix.cpp / _windows.cpp
+    struct PlatformDeleter {
+        void operator()(Platform* platform) const; // where Platform is complete
+    };
+    using PlatformPtr = std::unique_ptr<Platform, PlatformDeleter>;
 
     friend std::expected<void, InstallFailure>
     install_together(std::span<ReplacementFile* const> files);
@@ -66,12 +71,12 @@ private:
     void keep_on_interruption();
 
     ReplacementFile(std::filesystem::path destination, std::uint64_t max_bytes,
-                    std::unique_ptr<Platform> platform);
+                    PlatformPtr platform);
 
     std::filesystem::path destination_;
     std::uint64_t max_bytes_;
     std::uint64_t written_ = 0;
-    std::unique_ptr<Platform> platform_;
+    PlatformPtr platform_;
 };
 
 // Installs prepared files in their order, all of them or, on a failure, those before it.
@@ -98,6 +103,16 @@ inline constexpr unsigned k_temporary_attempts = 100;
 // A fresh temporary name for a destination: beside it, in the same folder, so that the rename
 // stays on one file system, and with 64 random bits that another user cannot guess.
 std::filesystem::path random_temporary_path(const std::filesystem::path& destination);
+
+// Makes a file under one fresh temporary name after another until take_name takes one, and gives
+// that name: a name already taken is tried again with another one, up to k_temporary_attempts
+// in all; any other failure of take_name is the outcome.
+using TakeName = std::function<std::expected<void, Failure>(const std::filesystem::path&)>;
+std::expected<std::filesystem::path, Failure>
+take_temporary_name(const std::filesystem::path& destination, const TakeName& take_name);
+
+// Whether the failure says that the name was taken already (the platform half of the above).
+bool name_was_taken(const Failure& failure);
 
 // The failure of a write that would take a file over its maximum.
 Failure too_large_failure(std::uint64_t max_bytes);

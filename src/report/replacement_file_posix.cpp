@@ -56,21 +56,15 @@ struct ReplacementFile::Platform {
     ~Platform() { remove_name(); }
 };
 
-// The constructors are here, where Platform is complete.
-ReplacementFile::ReplacementFile(std::filesystem::path destination, std::uint64_t max_bytes,
-                                 std::unique_ptr<Platform> platform)
-    : destination_{std::move(destination)}, max_bytes_{max_bytes}, platform_{std::move(platform)}
+void ReplacementFile::PlatformDeleter::operator()(Platform* platform) const
 {
+    delete platform;
 }
-
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept = default;
-
-ReplacementFile::~ReplacementFile() = default;
 
 std::expected<ReplacementFile, Failure>
 ReplacementFile::create(const std::filesystem::path& destination, std::uint64_t max_bytes)
 {
-    auto platform = std::make_unique<Platform>();
+    PlatformPtr platform{new Platform{}};
     const int unnamed =
         ::open(folder_of(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (unnamed >= 0) {
@@ -82,21 +76,25 @@ ReplacementFile::create(const std::filesystem::path& destination, std::uint64_t 
         return std::unexpected(last_os_failure());
     }
     platform->mode_when_new = default_mode();
-    for (unsigned n = 0;; ++n) {
-        std::filesystem::path temporary = random_temporary_path(destination);
-        // Readable by its owner alone while it is written: others may see the name, not the rows.
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+    auto temporary = take_temporary_name(
+        destination,
+        [&platform](const std::filesystem::path& name) -> std::expected<void, Failure> {
+            // Readable by its owner alone while it is written: others may see the name, not the
+            // rows.
+            const int fd =
+                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                return std::unexpected(last_os_failure());
+            }
             platform->fd.reset(fd);
-            platform->removed.emplace(temporary);
-            platform->temporary = std::move(temporary);
-            return ReplacementFile{destination, max_bytes, std::move(platform)};
-        }
-        if (errno != EEXIST || n + 1 == k_temporary_attempts) {
-            return std::unexpected(last_os_failure());
-        }
+            return {};
+        });
+    if (!temporary) {
+        return std::unexpected(std::move(temporary.error()));
     }
+    platform->removed.emplace(*temporary);
+    platform->temporary = std::move(*temporary);
+    return ReplacementFile{destination, max_bytes, std::move(platform)};
 }
 
 std::expected<void, Failure> ReplacementFile::write(std::string_view bytes)
@@ -146,19 +144,22 @@ std::expected<void, Failure> ReplacementFile::prepare()
     if (!file.temporary) {
         // The unnamed file gets a random name, for the renames of its set.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        for (unsigned n = 0;; ++n) {
-            std::filesystem::path temporary = random_temporary_path(destination_);
-            file.removed.emplace(temporary);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
-                file.temporary = std::move(temporary);
-                break;
-            }
-            file.removed.reset();
-            if (errno != EEXIST || n + 1 == k_temporary_attempts) {
-                return failed(last_os_failure());
-            }
+        auto temporary = take_temporary_name(
+            destination_,
+            [&file, &self](const std::filesystem::path& name) -> std::expected<void, Failure> {
+                file.removed.emplace(name);
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) !=
+                    0) {
+                    const Failure failure = last_os_failure();
+                    file.removed.reset();
+                    return std::unexpected(failure);
+                }
+                return {};
+            });
+        if (!temporary) {
+            return failed(temporary.error());
         }
+        file.temporary = std::move(*temporary);
     }
     return {};
 }
@@ -212,6 +213,11 @@ std::expected<DestinationKind, Failure> destination_kind(const std::filesystem::
         return DestinationKind::symbolic_link;
     }
     return S_ISREG(found.st_mode) ? DestinationKind::regular : DestinationKind::other;
+}
+
+bool name_was_taken(const Failure& failure)
+{
+    return failure.kind == FailureKind::os_error && failure.code == EEXIST;
 }
 
 bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b)

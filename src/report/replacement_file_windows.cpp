@@ -37,40 +37,36 @@ struct ReplacementFile::Platform {
     }
 };
 
-// The constructors are here, where Platform is complete.
-ReplacementFile::ReplacementFile(std::filesystem::path destination, std::uint64_t max_bytes,
-                                 std::unique_ptr<Platform> platform)
-    : destination_{std::move(destination)}, max_bytes_{max_bytes}, platform_{std::move(platform)}
+void ReplacementFile::PlatformDeleter::operator()(Platform* platform) const
 {
+    delete platform;
 }
-
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept = default;
-
-ReplacementFile::~ReplacementFile() = default;
 
 std::expected<ReplacementFile, Failure>
 ReplacementFile::create(const std::filesystem::path& destination, std::uint64_t max_bytes)
 {
-    for (unsigned n = 0;; ++n) {
-        const std::filesystem::path temporary = random_temporary_path(destination);
-        // Shared with no one: no other process opens it, renames it or deletes it meanwhile.
-        const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            auto platform = std::make_unique<Platform>();
-            platform->file = file;
-            if (!set_delete_on_close(file, true)) {
-                const Failure failure = last_os_failure();
-                DeleteFileW(temporary.c_str());
-                return std::unexpected(failure);
+    PlatformPtr platform{new Platform{}};
+    const auto temporary = take_temporary_name(
+        destination,
+        [&platform](const std::filesystem::path& name) -> std::expected<void, Failure> {
+            // Shared with no one: no other process opens it, renames it or deletes it meanwhile.
+            const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE) {
+                return std::unexpected(last_os_failure());
             }
-            return ReplacementFile{destination, max_bytes, std::move(platform)};
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS || n + 1 == k_temporary_attempts) {
-            return std::unexpected(os_failure(static_cast<int>(error)));
-        }
+            platform->file = file;
+            return {};
+        });
+    if (!temporary) {
+        return std::unexpected(temporary.error());
     }
+    if (!set_delete_on_close(platform->file, true)) {
+        const Failure failure = last_os_failure();
+        DeleteFileW(temporary->c_str());
+        return std::unexpected(failure);
+    }
+    return ReplacementFile{destination, max_bytes, std::move(platform)};
 }
 
 std::expected<void, Failure> ReplacementFile::write(std::string_view bytes)
@@ -169,6 +165,11 @@ std::expected<DestinationKind, Failure> destination_kind(const std::filesystem::
     }
     return information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? DestinationKind::other
                                                                    : DestinationKind::regular;
+}
+
+bool name_was_taken(const Failure& failure)
+{
+    return failure.kind == FailureKind::os_error && failure.code == ERROR_FILE_EXISTS;
 }
 
 bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b)
