@@ -4,11 +4,11 @@
 #include <exception>
 #include <utility>
 
+#include "app/console.h"
+#include "app/process_hardening.h"
 #include "base/text.h"
 #include "inventory/wmi_query.h"
 #include "main/closing_screen.h"
-#include "main/console.h"
-#include "main/process_hardening.h"
 #include "submission/submit.h"
 
 namespace inventario {

@@ -7,8 +7,8 @@
 
 #include "base/failure.h"
 #include "inventory/capacity.h"
-#include "main/device_record.h"
-#include "main/settings.h"
+#include "main/inventario_settings.h"
+#include "submission/device_record.h"
 
 namespace inventario {
 

@@ -1,5 +1,5 @@
+#include "app/process_hardening.h"
 #include "base/library_search.h"
-#include "main/process_hardening.h"
 #include "report/arguments.h"
 #include "report/report.h"
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "app/console.h"
 #include "base/whole_number.h"
 #include "connector/database_url.h"
-#include "main/console.h"
 #include "report/fleet_pass.h"
 #include "report/interruption.h"
 #include "report/progress.h"

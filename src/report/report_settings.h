@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "main/settings.h"
+#include "app/settings.h"
 
 namespace inventario {
 

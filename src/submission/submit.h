@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "connector/submission_error.h"
-#include "main/device_record.h"
+#include "submission/device_record.h"
 
 namespace inventario {
 

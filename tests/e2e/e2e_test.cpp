@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/console.h"
 #include "base/text.h"
 #include "inventory/capacity.h"
 #include "inventory/process.h"
 #include "inventory/program_lookup.h"
 #include "inventory/value_lines.h"
 #include "main/closing_screen.h"
-#include "main/console.h"
 #include "planted_library.h"
 #include "test_environment.h"
 #include "test_server.h"

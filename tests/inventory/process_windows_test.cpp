@@ -8,7 +8,7 @@
 
 #include "inventory/process.h"
 #include "inventory/wmi_query.h"
-#include "main/settings.h"
+#include "main/inventario_settings.h"
 #include "test_environment.h"
 
 namespace inventario {

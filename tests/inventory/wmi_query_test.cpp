@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "inventory/process.h"
-#include "main/settings.h"
+#include "main/inventario_settings.h"
 #include "test_environment.h"
 
 namespace inventario {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/console.h"
 #include "base/failure.h"
-#include "main/console.h"
 #include "test_environment.h"
 
 namespace inventario::testing {

@@ -6,7 +6,7 @@
 
 #include "base/failure.h"
 #include "inventory/wmi_query.h"
-#include "main/settings.h"
+#include "main/inventario_settings.h"
 
 int main(int argc, char** argv)
 {

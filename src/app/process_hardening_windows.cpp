@@ -1,4 +1,4 @@
-#include "main/process_hardening.h"
+#include "app/process_hardening.h"
 
 #include <windows.h>
 

@@ -36,12 +36,6 @@ struct SettingsTable {
     std::span<const SettingRow> rows;
 };
 
-inline constexpr std::array k_inventario_setting_rows{
-    SettingRow{"database_url", "INVENTARIO_DATABASE_URL", &Settings::database_url},
-    SettingRow{"support_contact", "INVENTARIO_SUPPORT_CONTACT", &Settings::support_contact},
-};
-inline constexpr SettingsTable k_inventario_settings{"inventario.ini", k_inventario_setting_rows};
-
 // The variables of a table's rows, in their order.
 template <std::size_t N>
 constexpr std::array<std::string_view, N> setting_variables(const std::array<SettingRow, N>& rows)
@@ -52,10 +46,6 @@ constexpr std::array<std::string_view, N> setting_variables(const std::array<Set
     }
     return variables;
 }
-
-// The variables that carry the settings; wmic is started without them, since the database URL
-// holds the password and whatever answers to the name wmic need not be ours.
-inline constexpr std::array k_settings_variables = setting_variables(k_inventario_setting_rows);
 
 // The settings that reading the table's file gave (read_settings_file with the rows' keys).
 Settings settings_from_file(const SettingsTable& table, const SettingsFileRead& read);

@@ -1,4 +1,4 @@
-#include "main/settings.h"
+#include "app/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "main/inventario_settings.h"
 #include "report/report_settings.h"
 
 namespace inventario {
