@@ -366,23 +366,26 @@ class SetupGuide(unittest.TestCase):
         query = found.group(2).split("&")
         self.assertIn("ssl_mode=verify_identity", query)
         self.assertIn("read_timeout=600", query)
-        ca = "ssl_ca=" + str(tls / "ca.pem")
+        # The CA that the guide has the PCs trust (certutil's file), as the URL's ssl_ca.
+        ca = []
+        for line in code_lines(self.sections[5], "certutil -addstore Root "):
+            ca = ["ssl_ca=" + str(tls / line.split()[-1])]
         folder = self.work / "informe"
         folder.mkdir()
         program = folder / Path(ARGS.program).name
         shutil.copy2(ARGS.program, program)
 
-        def report(query, *arguments):
+        def report(query, *arguments, cwd=folder):
             url = database_url("informe", self.password, "localhost", self.server.port,
                                "inventario", "&".join(query))
             (folder / "inventario-informe.ini").write_text(url_line.sub(
                 lambda _: "database_url = " + url, example), encoding="utf-8")
             environment = {k: v for k, v in os.environ.items()
                            if k != "INVENTARIO_INFORME_DATABASE_URL"}
-            return subprocess.run([str(program), *arguments], cwd=folder, env=environment,
+            return subprocess.run([str(program), *arguments], cwd=cwd, env=environment,
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
 
-        result = report(query + [ca], str(folder / "inventario.html"))
+        result = report(query + ca, str(folder / "inventario.html"))
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         self.assertIn("GUIA-PC-1", (folder / "inventario.html").read_text(encoding="utf-8"))
 
@@ -403,29 +406,42 @@ class SetupGuide(unittest.TestCase):
         self.assertIn("ERROR 1045", result.stderr.decode())
         self.assertFalse((self.work / "sin-tls.html").exists())
 
-        # Section 9: the scheduled task's command, with a folder in place of the share; twice,
-        # the second replacing the first night's files.
-        tasks = [line for line in code_lines(self.sections[9], "schtasks /Create ")]
-        self.assertEqual(len(tasks), 1, self.sections[9])
-        command = re.search(r' /TR "([^"]*)"', tasks[0])
-        self.assertIsNotNone(command, tasks[0])
-        words = command.group(1).split()
-        self.assertEqual(words[0].split("\\")[-1], "inventario-informe.exe")
-        share = self.work / "share"
-        share.mkdir()
-        arguments = []
-        for word in words[1:]:
-            self.assertFalse(word.startswith("\\") and not word.startswith("\\\\"), word)
-            arguments.append(str(share / word.split("\\")[-1]) if word.startswith("\\\\")
-                             else word)
-        self.assertTrue(any(a.startswith(str(share)) for a in arguments), words)
-        for night in range(2):
-            result = report(query + [ca], *arguments)
-            self.assertEqual(result.returncode, 0, result.stderr.decode())
-        written = sorted(path.name for path in share.iterdir())
-        self.assertEqual(written, sorted(Path(a).name for a in arguments
-                                         if a.startswith(str(share))))
-        self.assertIn("GUIA-PC-1", (share / "inventario.html").read_text(encoding="utf-8"))
+        # Section 9's scheduled task, and the Linux server's cron line and systemd service of
+        # docs/report.md: each command with a folder in place of the share, from another
+        # working folder (the settings file is the program's neighbour); twice, the second
+        # night replacing the first one's files.
+        task = code_lines(self.sections[9], "schtasks /Create ")
+        self.assertEqual(len(task), 1, self.sections[9])
+        task = re.search(r' /TR "([^"]*)"', task[0])
+        self.assertIsNotNone(task, self.sections[9])
+        manual = (Path(ARGS.source) / "docs" / "report.md").read_text(encoding="utf-8")
+        cron = re.findall(r"^    0 2 \* \* \* informe (.*)$", manual, re.M)
+        service = re.findall(r"^    ExecStart=(.*)$", manual, re.M)
+        self.assertEqual((len(cron), len(service)), (1, 1), "docs/report.md's nightly run")
+        elsewhere = self.work / "elsewhere"
+        elsewhere.mkdir()
+        for what, command, share_root, separator in [
+                ("schtasks", task.group(1), "\\\\servidor\\informes\\", "\\"),
+                ("cron", cron[0], "/srv/informes/", "/"),
+                ("systemd", service[0], "/srv/informes/", "/")]:
+            with self.subTest(what):
+                words = command.split()
+                self.assertIn(words[0].split(separator)[-1],
+                              ("inventario-informe.exe", "inventario-informe"))
+                share = self.work / ("share-" + what)
+                share.mkdir()
+                arguments = [str(share / word[len(share_root):]) if word.startswith(share_root)
+                             else word for word in words[1:]]
+                self.assertNotEqual(arguments, words[1:], "nothing onto the share")
+                for night in range(2):
+                    result = report(query + ca, *arguments, cwd=elsewhere)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode())
+                self.assertEqual(sorted(path.name for path in share.iterdir()),
+                                 sorted(Path(a).name for a in arguments
+                                        if a.startswith(str(share))))
+                self.assertIn("GUIA-PC-1",
+                              (share / "inventario.html").read_text(encoding="utf-8"))
+        self.assertEqual(list(elsewhere.iterdir()), [])
 
     def test_report_section_as_the_help_says(self):
         """Section 8's usage line and its options as `--help` gives them, and the report's
