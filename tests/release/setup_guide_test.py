@@ -2,16 +2,18 @@
 """The administrators' guide, as the archive ships it, followed on a new MariaDB server: a data
 directory that mariadb-install-db makes with its default options, started by this test alone.
 
-    setup_guide_test.py --program INVENTARIO_INFORME --source SOURCE_TREE
+    setup_guide_test.py --program INVENTARIO_INFORME --inventario INVENTARIO --wmic FAKE_WMIC
+                        --source SOURCE_TREE
 
 scripts/package makes the archive (with stand-ins for the Windows executables, which only the
 Windows tree builds), and the test takes LEEME.txt, the SQL files and the settings example from
 it. It runs the guide's own lines: section 1's commands and statements (the anonymous accounts
 dropped, the loading account created and granted, the files loaded with it; without CREATE VIEW
 the views do not load), section 5's OpenSSL commands and server options (a certificate for the
-URL's name, TLS on and required), section 8's report account, whose database_url from the
-settings example reads the table with ssl_mode=verify_identity, and section 9's scheduled
-command, which writes the page onto a folder in place of the share. Every file that the guide
+URL's name, TLS on and required) and its URL, with which the program (beside a fake wmic)
+stores a row, section 8's report account, whose database_url from the settings example reads
+the table with ssl_mode=verify_identity, section 9's scheduled command and docs/report.md's
+Linux ones, which write the page onto a folder in place of the share. Every file that the guide
 names is in the archive.
 
 What a person does by hand the test does in its place, and only that: it types no password at
@@ -38,6 +40,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 
+from program_run import Workplace, wmic_answers  # noqa: E402
 from server_fixture import database_url  # noqa: E402
 
 ARGS = None
@@ -349,6 +352,25 @@ class SetupGuide(unittest.TestCase):
             options.append("{} = {}".format(key, value))
         self.server.stop()
         self.server.start(options)
+        # The CA that the guide has the PCs trust (certutil's file), as the URL's ssl_ca.
+        ca = []
+        for line in code_lines(self.sections[5], "certutil -addstore Root "):
+            ca = ["ssl_ca=" + str(tls / line.split()[-1])]
+
+        # Section 5's URL: a PC's run stores its row through verify_identity.
+        example = code_lines(self.sections[5], "database_url = ")
+        self.assertEqual(len(example), 1, self.sections[5])
+        found = re.fullmatch(r"database_url = mysql://inventario:[^@]+@([^/:]+)(?::\d+)?/"
+                             r"inventario\?(.*)", example[0])
+        self.assertIsNotNone(found, example[0])
+        self.assertEqual(found.group(1), EXAMPLE_HOST)
+        self.assertIn("ssl_mode=verify_identity", found.group(2).split("&"))
+        place = Workplace(ARGS.inventario, ARGS.wmic, self.work / "pc",
+                          wmic_answers("GUIA-PC-2", "EMPRESA\\luis"))
+        run = place.run(database_url("inventario", self.password, "localhost", self.server.port,
+                                     "inventario", "&".join([found.group(2)] + ca)),
+                        "Luis Gómez", 120)
+        self.assertTrue(run.succeeded(), run.describe())
 
         # Section 8: the report's account and the settings example's URL, verify_identity as is.
         failure = self.run_statements(self.statements(8, "CREATE USER ", "GRANT "))
@@ -366,10 +388,6 @@ class SetupGuide(unittest.TestCase):
         query = found.group(2).split("&")
         self.assertIn("ssl_mode=verify_identity", query)
         self.assertIn("read_timeout=600", query)
-        # The CA that the guide has the PCs trust (certutil's file), as the URL's ssl_ca.
-        ca = []
-        for line in code_lines(self.sections[5], "certutil -addstore Root "):
-            ca = ["ssl_ca=" + str(tls / line.split()[-1])]
         folder = self.work / "informe"
         folder.mkdir()
         program = folder / Path(ARGS.program).name
@@ -387,7 +405,9 @@ class SetupGuide(unittest.TestCase):
 
         result = report(query + ca, str(folder / "inventario.html"))
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        self.assertIn("GUIA-PC-1", (folder / "inventario.html").read_text(encoding="utf-8"))
+        page = (folder / "inventario.html").read_text(encoding="utf-8")
+        self.assertIn("GUIA-PC-1", page)
+        self.assertIn("GUIA-PC-2", page)
 
         # What the steps left: no anonymous account, TLS on (as the guide checks it) and
         # required.
@@ -488,6 +508,8 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--inventario", required=True)
+    parser.add_argument("--wmic", required=True)
     parser.add_argument("--source", required=True)
     ARGS = parser.parse_args()
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(SetupGuide)
