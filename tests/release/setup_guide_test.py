@@ -48,6 +48,16 @@ EXECUTABLES = ("inventario.exe", "wmic.exe", "inventario-informe.exe")
 # The guide's example name of the server; the test's certificate names localhost instead.
 EXAMPLE_HOST = "db.example.org"
 LOADER = "carga"
+WATCHDOG = """
+import os, signal, sys
+os.read(int(sys.argv[1]), 1)
+try:
+    with open("/proc/{}/cmdline".format(sys.argv[2]), "rb") as command:
+        if sys.argv[3].encode() in command.read():
+            os.kill(int(sys.argv[2]), signal.SIGKILL)
+except OSError:
+    pass
+"""
 
 
 def guide_sections(text):
@@ -102,6 +112,7 @@ class Server:
         self.socket = self.socket_folder / "mariadbd.sock"
         self.port = free_port()
         self.process = None
+        self.watchdog = None
         self.as_root = os.getuid() == 0
         # Its own temporary folder: a bootstrap beside another one in the shared /tmp would
         # delete the other's temporary tables.
@@ -116,29 +127,52 @@ class Server:
                                result.stderr.decode())
 
     def start(self, guide_options=()):
-        """Starts the server with the guide's option lines beside the test's own."""
-        options = ["[mariadbd]", "datadir={}".format(self.data), "socket={}".format(self.socket),
-                   "port={}".format(self.port), "bind-address=127.0.0.1",
-                   "tmpdir={}".format(self.tmp), "pid-file={}".format(self.folder / "pid"),
-                   "log-error={}".format(self.folder / "mariadbd.err"), "skip-log-bin",
-                   "innodb-buffer-pool-size=16M", "innodb-use-native-aio=0"]
-        if self.as_root:
-            options.append("user=root")
-        options += [line for line in guide_options if line != "[mariadbd]"]
-        (self.folder / "my.cnf").write_text("\n".join(options) + "\n", encoding="utf-8")
-        self.process = subprocess.Popen(
-            ["mariadbd", "--defaults-file={}".format(self.folder / "my.cnf")],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                raise RuntimeError("mariadbd ended at start:\n" + self.log_tail())
-            if self.root(["-e", "SELECT 1"]).returncode == 0:
-                return
-            time.sleep(0.1)
-        raise RuntimeError("mariadbd did not answer within 60 s:\n" + self.log_tail())
+        """Starts the server with the guide's option lines beside the test's own; on another
+        port when the server ends at start (another process took the port meanwhile)."""
+        for attempt in range(3):
+            if attempt:
+                self.port = free_port()
+            options = ["[mariadbd]", "datadir={}".format(self.data),
+                       "socket={}".format(self.socket), "port={}".format(self.port),
+                       "bind-address=127.0.0.1", "tmpdir={}".format(self.tmp),
+                       "pid-file={}".format(self.folder / "pid"),
+                       "log-error={}".format(self.folder / "mariadbd.err"), "skip-log-bin",
+                       "innodb-buffer-pool-size=16M", "innodb-use-native-aio=0"]
+            if self.as_root:
+                options.append("user=root")
+            options += [line for line in guide_options if line != "[mariadbd]"]
+            (self.folder / "my.cnf").write_text("\n".join(options) + "\n", encoding="utf-8")
+            self.process = subprocess.Popen(
+                ["mariadbd", "--defaults-file={}".format(self.folder / "my.cnf")],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.watch()
+            deadline = time.monotonic() + 60
+            while self.process.poll() is None and time.monotonic() < deadline:
+                if self.root(["-e", "SELECT 1"]).returncode == 0:
+                    return
+                time.sleep(0.1)
+            if self.process.poll() is None:
+                raise RuntimeError("mariadbd did not answer within 60 s:\n" + self.log_tail())
+        raise RuntimeError("mariadbd ended at start:\n" + self.log_tail())
+
+    def watch(self):
+        """Should this process end without its clean-up (killed by CTest's time-out), a watchdog
+        ends the server: it waits for the end of a pipe whose writing end only this process
+        holds, then kills the server (a throwaway) if its pid still runs this server's options."""
+        reading, self.watchdog_pipe = os.pipe()
+        os.set_inheritable(self.watchdog_pipe, False)
+        self.watchdog = subprocess.Popen(
+            [sys.executable, "-c", WATCHDOG, str(reading), str(self.process.pid),
+             str(self.folder / "my.cnf")], pass_fds=(reading,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(reading)
 
     def stop(self):
+        if self.watchdog is not None:
+            self.watchdog.kill()
+            self.watchdog.wait()
+            os.close(self.watchdog_pipe)
+            self.watchdog = None
         if self.process is not None and self.process.poll() is None:
             self.process.terminate()
             try:
