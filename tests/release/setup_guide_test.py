@@ -77,7 +77,7 @@ def guide_sections(text):
 
 def code_lines(section, start):
     """The lines of a section indented by exactly two spaces (the guide's commands, statements
-    and file lines) that begin with `start`, without their indent."""
+    and file lines) that begin with `start` (or one of a tuple), without their indent."""
     return [line[2:] for line in section.splitlines()
             if re.match(r"  \S", line) and line[2:].startswith(start)]
 
@@ -278,12 +278,11 @@ class SetupGuide(unittest.TestCase):
 
     def statements(self, section, *starts):
         """The section's SQL statements that begin with one of `starts`, in the guide's order."""
-        return [line for line in self.sections[section].splitlines()
-                if re.match(r"  \S", line) and line[2:].startswith(starts)]
+        return code_lines(self.sections[section], starts)
 
     def run_statements(self, lines, values=None):
         """Statements of the guide run as root; the client's error text, or None."""
-        sql = "".join(self.placeholders(line[2:], values) + "\n" for line in lines)
+        sql = "".join(self.placeholders(line, values) + "\n" for line in lines)
         result = self.server.root([], sql)
         return None if result.returncode == 0 else result.stderr.decode()
 
@@ -528,7 +527,7 @@ class SetupGuide(unittest.TestCase):
         without = LOADER + "_sin"
         lines = [line.replace("CREATE VIEW, ", "").replace("<cuenta>", without)
                  for line in loader]
-        self.assertIsNone(self.run_statements(lines + ["  DROP DATABASE IF EXISTS inventario;"]))
+        self.assertIsNone(self.run_statements(lines + ["DROP DATABASE IF EXISTS inventario;"]))
         try:
             failure = self.load_as(without)
         finally:
