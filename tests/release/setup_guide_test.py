@@ -334,7 +334,8 @@ class SetupGuide(unittest.TestCase):
             shown = self.root_command(command)
             self.assertEqual(shown.returncode, 0, shown.stderr.decode())
             hosts += [line.split("\t")[1] for line in shown.stdout.decode().splitlines()[1:]]
-        server_name = [h for h in hosts if h != "localhost"]
+        # On a machine named localhost there is the one account.
+        server_name = [h for h in hosts if h != "localhost"] or ["localhost"]
         for command in code_lines(self.sections[1], "mariadb -u root -p -e \"DROP USER"):
             self.assertEqual(len(server_name), 1, hosts)
             result = self.root_command(command, {"<nombre del servidor>": server_name[0]})
