@@ -103,8 +103,9 @@ SubmissionError port_zero_failure(const ConnectionOptions& options,
 
 // The stack on which Connector/C runs a non-blocking login. Its default, 256 KiB, is above the
 // allocator's threshold for blocks mapped on their own, so each connection mapped and unmapped
-// one; a login uses under 9 KiB of it (measured: mysql_native_password, and TLS with the
-// certificate and host checked), and this leaves ten times that, served from the heap.
+// one; a login uses under 9 KiB of it (measured: mysql_native_password, caching_sha2_password
+// under a pinned RSA key, TLS with the certificate and host checked), and this leaves ten times
+// that, served from the heap.
 constexpr std::size_t k_login_stack_size = 96 * 1024;
 
 bool set_options(MYSQL* connection, const ConnectionOptions& options, const char* charset,
