@@ -55,9 +55,9 @@ int authenticate_from_file(const char* method, MYSQL_PLUGIN_VIO* vio, MYSQL* mys
     // The checks that Connector/C makes of a plugin that it loads, and the method's own name.
     constexpr int version = MYSQL_CLIENT_AUTHENTICATION_PLUGIN_INTERFACE_VERSION;
     if (plugin == nullptr || plugin->type != MYSQL_CLIENT_AUTHENTICATION_PLUGIN ||
-        plugin->interface_version < version ||
-        (plugin->interface_version >> 8) > (version >> 8) || plugin->name == nullptr ||
-        std::strcmp(plugin->name, method) != 0 || plugin->authenticate_user == nullptr) {
+        plugin->interface_version < version || (plugin->interface_version >> 8) > (version >> 8) ||
+        plugin->name == nullptr || std::strcmp(plugin->name, method) != 0 ||
+        plugin->authenticate_user == nullptr) {
         return cannot_load(mysql, method, "not a client authentication plugin of that name");
     }
     char message[MYSQL_ERRMSG_SIZE] = "";

@@ -66,11 +66,9 @@ WmicProgram find_wmic()
     return find_program("wmic");
 }
 
-std::expected<ValueLines, Stop> query_wmi_property(const WmicProgram& wmic,
-                                                   std::string_view class_name,
-                                                   std::string_view property,
-                                                   std::span<const std::string_view> withheld,
-                                                   KeptLines kept)
+std::expected<ValueLines, Stop>
+query_wmi_property(const WmicProgram& wmic, std::string_view class_name, std::string_view property,
+                   std::span<const std::string_view> withheld, KeptLines kept)
 {
     std::string stop_message = "Error al obtener el ";
     stop_message.append(property).append(" de ").append(class_name);

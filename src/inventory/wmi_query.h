@@ -27,10 +27,8 @@ WmicProgram find_wmic();
 // variables left out of its environment, and returns its value lines; a failed lookup, a wmic
 // that cannot be run, or one that writes more than k_captured_output_limit bytes, is a stop with
 // "Error al obtener el " + property + " de " + class.
-std::expected<ValueLines, Stop> query_wmi_property(const WmicProgram& wmic,
-                                                   std::string_view class_name,
-                                                   std::string_view property,
-                                                   std::span<const std::string_view> withheld,
-                                                   KeptLines kept = KeptLines::all);
+std::expected<ValueLines, Stop>
+query_wmi_property(const WmicProgram& wmic, std::string_view class_name, std::string_view property,
+                   std::span<const std::string_view> withheld, KeptLines kept = KeptLines::all);
 
 } // namespace inventario

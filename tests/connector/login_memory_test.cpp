@@ -25,9 +25,9 @@ std::size_t mapped_blocks()
 // a later login would be served from the heap whatever size it asked for.
 TEST(LoginMemory, TenOpenConnectionsMapNoBlockOfTheirOwn)
 {
-    auto options = parse_database_url("mysql://tester:secret@127.0.0.1:" +
-                                      std::to_string(testing::scripted_port("recording")) +
-                                      "/inventario");
+    auto options = parse_database_url(
+        "mysql://tester:secret@127.0.0.1:" + std::to_string(testing::scripted_port("recording")) +
+        "/inventario");
     if (!options) {
         throw std::runtime_error("bad test URL: " + options.error());
     }

@@ -30,8 +30,9 @@ bool plugin_file_loaded(std::string_view method)
 
 ConnectionOptions scripted_options(std::string_view scenario, std::string_view query = "")
 {
-    std::string url = "mysql://tester:secret@127.0.0.1:" +
-                      std::to_string(testing::scripted_port(scenario)) + "/inventario";
+    std::string url =
+        "mysql://tester:secret@127.0.0.1:" + std::to_string(testing::scripted_port(scenario)) +
+        "/inventario";
     if (!query.empty()) {
         url += "?";
         url += query;
@@ -57,7 +58,8 @@ TEST(PluginLoading, ALoginMapsOnlyThePluginOfTheMethodThatTheServerAsksFor)
     // mysql_native_password is built into the library: a server that never asks for another
     // method gets logins that load nothing, also where the RSA methods are allowed.
     const std::string pinned_key =
-        "server_public_key=" + testing::percent_encoded(testing::scripted_setting("rsa_public_key"));
+        "server_public_key=" +
+        testing::percent_encoded(testing::scripted_setting("rsa_public_key"));
     for (const std::string& query : {std::string{}, pinned_key}) {
         SCOPED_TRACE(query);
         bool old_server = false;
