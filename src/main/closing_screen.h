@@ -50,6 +50,7 @@ inline constexpr auto k_success_screen = [] {
     lines.back() = k_thanks_line;
     return lines;
 }();
+
 inline constexpr std::string_view k_submission_error_prefix = "Error enviando información: ";
 inline constexpr std::string_view k_final_prompt = "Presiona cualquier tecla para terminar...";
 
