@@ -517,7 +517,7 @@ async function main() {
     await named("rules: a rename with a new user and a room of identical PCs", async () => {
       await open("");
       const renameColumns = await headers("tabla-renombres");
-      const otherUser = (await rows("tabla-renombres")).filter((r) => r[renameColumns.indexOf("Tipo")] === "con otro usuario").map((r) => r[0]);
+      const otherUser = (await rows("tabla-renombres")).filter((r) => r[renameColumns.indexOf("Renombrado")] === "con otro usuario").map((r) => r[0]);
       same(otherUser, expected.truth.renamesOtherUser, "renames with another user are marked \"con otro usuario\"");
       check((await text("#conteo-renombres")).includes("(" + expected.truth.renamesOtherUser.length + " con otro usuario)"), "the renames' count names those with another user");
       const groups = (await rows("tabla-duplicados")).filter((r) => number(r[4]) > 2);

@@ -69,7 +69,7 @@ const Renombres = (function () {
       columnas: [
         { clave: "anterior", titulo: "Nombre anterior", valor: (k) => f.nombre(R.anterior[k]), pinta: (td, k) => td.appendChild(f.boton(R.anterior[k])), clase: "nombre" },
         { clave: "nuevo", titulo: "Nombre nuevo", valor: (k) => f.nombre(R.nuevo[k]), pinta: (td, k) => td.appendChild(f.boton(R.nuevo[k])), clase: "nombre" },
-        { clave: "tipo", titulo: "Tipo", valor: (k) => (R.otroUsuario[k] ? OTRO_USUARIO : "mismo usuario") },
+        { clave: "tipo", titulo: "Renombrado", valor: (k) => (R.otroUsuario[k] ? OTRO_USUARIO : "mismo usuario") },
         { clave: "ultima", titulo: "Última ejecución del anterior", valor: (k) => fecha(E.ultima[R.anterior[k]]), orden: (k) => E.ultima[R.anterior[k]], clase: "fecha" },
         { clave: "primera", titulo: "Primera ejecución del nuevo", valor: (k) => fecha(E.primera[R.nuevo[k]]), orden: (k) => E.primera[R.nuevo[k]], clase: "fecha" },
         { clave: "dias", titulo: "Días entre ambas", valor: (k) => formato(R.dias[k]), orden: (k) => R.dias[k], numerica: true },

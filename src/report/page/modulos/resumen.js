@@ -42,7 +42,7 @@ const Resumen = (function () {
     texto("generado", "Generado el " + d.generado + " (hora del servidor de base de datos).");
     texto("rotulo-activos", "Equipos activos (han reportado en los últimos " + dias + " días)");
     texto("total-activos", formato(activos));
-    texto("total-equipos-estimados", formato(contado === null ? nombres : equipos));
+    texto("total-equipos-estimados", formato(equipos));
     texto("total-equipos", formato(nombres));
     texto("nota-nombres", antiguos === 0
       ? "Cada nombre de equipo es un equipo: ningún nombre parece el anterior de otro."
