@@ -69,7 +69,8 @@ def _stories():
 
 # What the page must answer about the stories above.
 TRUTH = {
-    "renames": [["PC-VENTAS-01", "PC-COMERCIAL-01", 5], ["PC-LAB-VIEJO", "PC-LAB-NUEVO", 15]],
+    "renames": [["PC-VENTAS-01", "PC-COMERCIAL-01", 5], ["PC-LAB-VIEJO", "PC-LAB-NUEVO", 15],
+                ["PC-SALA-VIEJO", "PC-SALA-NUEVO", 6]],
     "duplicates": [["PC-AULA-A", "PC-AULA-B"]],
     # (machine, kind, still holds on its latest run)
     "kinds": [["PC-MEM-01", "memoria-baja", "si"], ["PC-MEM-02", "memoria-baja", "no"],
@@ -84,11 +85,34 @@ TRUTH = {
     # Spellings of one manufacturer counted together (the first names the group); any other
     # manufacturer is its own group, without the white space around it.
     "groups": [["HP", "Hewlett-Packard"], ["Lenovo", "LENOVO"], ["Dell", "Dell Inc."]],
+    # The view of what is new (_new_since): first seen in the current month, a rename since 8 days
+    # ago, silent since then.
+    "newThisMonth": ["PC-ESTRENO-01", "PC-ESTRENO-02"],
+    "newRename": ["PC-SALA-VIEJO", "PC-SALA-NUEVO"],
+    "newSilent": "PC-CALLADO-01",
 }
 
 
+def _new_since():
+    """What is new lately, for the view of what is new: PCs first seen in the current month (a few
+    minutes before the report), a rename whose new name is a week old, and a PC that went silent
+    a few days ago (its last run 95 days back, silent from its 91st day). Each has a model and a
+    Windows user of its own, so that no other story matches it."""
+    runs = []
+    runs += [run("PC-ESTRENO-01", 600, model="HP Pro Mini 400 G9", user="CONSEJERIA\\jlopezmartin",
+                 person="Juana López Martín")]
+    runs += [run("PC-ESTRENO-02", 1800, model="HP Pro Mini 400 G9", user="CONSEJERIA\\mfernandez",
+                 person="Manuel Fernández")]
+    same = dict(user="CONTOSO\\sala", person="Sala de juntas", model="HP ProDesk 400 G9 SFF")
+    runs += [run("PC-SALA-VIEJO", a * DAY, **same) for a in (40, 12)]
+    runs += [run("PC-SALA-NUEVO", a * DAY, **same) for a in (6, 2)]
+    runs += [run("PC-CALLADO-01", a * DAY, model="HP ProBook 440 G7", user="CONTOSO\\callado",
+                 person="Luis Callado") for a in (300, 95)]
+    return runs
+
+
 def fleet():
-    return Fleet(runs=Fleet().runs + _stories())
+    return Fleet(runs=Fleet().runs + _stories() + _new_since())
 
 
 def _literal(text):

@@ -714,9 +714,12 @@ async function main() {
       // Nothing injected ran, nothing was refused, nothing was loaded but the page.
       same(await page.evaluate(() => window.__inyectado), undefined, "no injected script or handler ran");
       same(await page.evaluate(() => window.__violaciones), [], "no content-security-policy violation");
+      // The page's own links (a model, a chart's bar, a count of the new) go to a view of the page
+      // itself: an address fragment of the keys it reads, nothing else.
       same(await page.evaluate(() => [...document.querySelectorAll("*")].flatMap((e) =>
-        [...e.attributes].filter((a) => /^on/i.test(a.name) || /^(src|href)$/i.test(a.name)).map((a) => e.tagName + " " + a.name))),
-      [], "no element with a handler, src or href");
+        [...e.attributes].filter((a) => /^on/i.test(a.name) || a.name.toLowerCase() === "src" ||
+          (/^(xlink:)?href$/i.test(a.name) && !/^#[\w%.+=&-]*$/.test(a.value))).map((a) => e.tagName + " " + a.name + "=" + a.value))),
+      [], "no element with a handler or src, and no link but to a view of the page");
       same(await page.evaluate(() => document.querySelectorAll("script").length), 2, "only the page's two script blocks");
       same([...new Set(requests)].filter((u) => u !== pageUrl && u !== csvPageUrl), [], "requests made by the pages beside the pages themselves");
       same(errors, [], "errors and warnings on the console");

@@ -39,7 +39,7 @@ const Cambios = (function () {
 
     const tipoCambios = document.getElementById("cambios-tipo");
     for (const [valor, nombre] of [["bajas", "Bajas (memoria, disco cambiado)"], ["todos", "Todos"]].concat(d.tipos.map((t) => [t.clave, t.rotulo]))) {
-      const opcion = el("option", null, nombre + (valor in cuentaTipos ? " (" + formato(cuentaTipos[valor]) + ")" : ""));
+      const opcion = el("option", null, valor in cuentaTipos ? Gramatica.conCifra(nombre, cuentaTipos[valor]) : nombre);
       opcion.value = valor;
       tipoCambios.appendChild(opcion);
     }
@@ -89,8 +89,8 @@ const Cambios = (function () {
         : desde ? "Desde el " + desde + ": " : hasta ? "Hasta el " + hasta + ": " : "En total: ";
       texto("conteo-cambios", periodo +
         formato(total) + (total === 1 ? " cambio" : " cambios") + " de memoria, disco, CPU, modelo o usuario de Windows entre una ejecución y la anterior del mismo equipo; " +
-        formato(bajas) + (bajas === 1 ? " es una baja" : " son bajas") + " de memoria o un disco cambiado (en rojo), " + formato(vigentes) +
-        " de ellas aún vigentes en la última ejecución del equipo. Quitar un disco de más (una memoria USB) no cuenta como baja.");
+        formato(bajas) + (bajas === 1 ? " es una baja" : " son bajas") + " de memoria o un disco cambiado (en rojo)" + Gramatica.vigentes(bajas, vigentes) +
+        ". Quitar un disco de más (una memoria USB) no cuenta como baja.");
     }
 
     const CLAVES = Object.keys(claves(d));

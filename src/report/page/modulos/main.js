@@ -6,30 +6,66 @@ const Main = (function () {
   function arrancar() {
     const d = Datos.decodificar(JSON.parse(document.getElementById("datos").textContent));
     const f = Flota.crear(d);
-    const claves = Object.assign({}, Equipos.claves(d, f), Historial.claves(d, f), Cambios.claves(d));
+    const deEquipos = Equipos.claves(d, f);
+    const deCambios = Cambios.claves(d);
+    const claves = Object.assign({}, deEquipos, Historial.claves(d, f), deCambios, VistaNovedades.claves());
     const recortes = { buscar: (v) => Busqueda.recorte(v, d.unidades) };
     const estado = Estado.crear(claves, Cambios.porDefecto, recortes, window);
     estado.alCambiar(() => Resumen.dibujarNota(estado.notas()));
 
+    // What printing gives of each section, in the page's order: a section whose keys the view
+    // sets is printed with the summary alone; with none set, every section but the views.
+    const secciones = [
+      { id: "resumen", titulo: "el resumen", claves: [] },
+      { id: "historial", titulo: "el historial del equipo", claves: ["equipo"], soloVista: true },
+      { id: "equipos", titulo: "los equipos filtrados", claves: Object.keys(deEquipos).filter((k) => k !== "orden") },
+      { id: "cambios", titulo: "los cambios filtrados", claves: Object.keys(deCambios) },
+      { id: "novedades", titulo: "las novedades", claves: ["novedades-desde"], soloVista: true },
+      { id: "sin-reportar", titulo: "los equipos sin reportar filtrados", claves: ["sin-reportar-desde"] },
+      { id: "renombres", titulo: "los renombrados filtrados", claves: ["renombres-desde"] },
+      { id: "modelos", titulo: "los modelos", claves: [] },
+      { id: "graficos", titulo: "los gráficos", claves: [] },
+    ];
     const silencio = Resumen.silenciosos(f);
     Resumen.dibujar(d, f, silencio);
     const equipos = Equipos.crear(d, f, estado);
     const cambios = Cambios.crear(d, f, estado);
     Historial.crear(d, f, estado, cambios);
-    const tablas = [equipos.tabla, cambios.tabla];
-    Exportar.crear(d, f, equipos.tabla, cambios.tabla, () => tablas);
+    const exportar = Exportar.crear(d, f, estado, secciones);
+    exportar.tabla(equipos.tabla, "exportar-equipos", "equipos", exportar.equipos);
+    exportar.tabla(cambios.tabla, "exportar-cambios", "cambios", exportar.cambios);
+    const novedades = VistaNovedades.crear(d, f, estado, cambios, silencio);
+    const n = novedades.columnas;
+    exportar.tabla(n.nuevos, "exportar-novedades-nuevos", "equipos-nuevos", exportar.equipos);
+    exportar.tabla(n.renombres, "exportar-novedades-renombres", "renombrados-del-periodo");
+    exportar.tabla(n.cambios, "exportar-novedades-cambios", "cambios-del-periodo", exportar.cambios);
+    exportar.tabla(n.silenciosos, "exportar-novedades-sin-reportar", "dejaron-de-reportar");
 
     estado.desdeDireccion();
     if (estado.valor("equipo") !== "") document.getElementById("historial").scrollIntoView();
     window.addEventListener("hashchange", () => estado.desdeDireccion());
+    // A link that sets a view (a model, a chart's bar, a count of the new) shows its table.
+    document.addEventListener("click", (evento) => {
+      const enlace = evento.target.closest ? evento.target.closest("a[data-muestra]") : null;
+      if (enlace) setTimeout(() => document.getElementById(enlace.dataset.muestra).scrollIntoView(), 0);
+    });
     document.body.classList.add("listo");
 
     // The views further down, each in a task of its own after the first drawing, so that the page
     // answers between them; then the search's drawn texts, in slices.
     const despues = [
-      () => tablas.push(Renombres.dibujarSilenciosos(f, silencio)),
-      () => tablas.push(...Renombres.dibujarRenombres(f)),
-      () => tablas.push(Modelos.dibujar(f)),
+      () => {
+        const tabla = Renombres.dibujarSilenciosos(f, silencio);
+        exportar.tabla(tabla, "exportar-sin-reportar", "sin-reportar");
+        VistaNovedades.filtrarSilenciosos(estado, f, tabla);
+      },
+      () => {
+        const [renombres, duplicados] = Renombres.dibujarRenombres(f);
+        exportar.tabla(renombres, "exportar-renombres", "renombrados");
+        exportar.tabla(duplicados, "exportar-duplicados", "duplicados");
+        VistaNovedades.filtrarRenombres(estado, f, renombres);
+      },
+      () => exportar.tabla(Modelos.dibujar(f), "exportar-modelos", "modelos"),
       () => Graficos.dibujar(d, f),
       () => {
         document.body.classList.add("completa");
@@ -47,7 +83,7 @@ const Main = (function () {
 
 // In a page, the page starts; in Node's tests (no document) the pure modules are handed over.
 if (typeof document === "undefined") {
-  globalThis.modulosDelInforme = { Datos, Formatos, Fragmento, Busqueda, Filtros, Csv, Escalas };
+  globalThis.modulosDelInforme = { Datos, Formatos, Fragmento, Busqueda, Filtros, Csv, Escalas, Gramatica, Novedades, Impresion };
 } else {
   Main.arrancar();
 }

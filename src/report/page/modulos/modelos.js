@@ -1,5 +1,5 @@
 // Modelos owns the table of models: machines and active machines per model and grouped
-// manufacturer, the most common first.
+// manufacturer, the most common first, each model a link to its machines.
 const Modelos = (function () {
   const { formato, collator } = Formatos;
 
@@ -17,6 +17,16 @@ const Modelos = (function () {
     return [...porClave.values()].sort((a, b) => b.equipos - a.equipos || collator.compare(T[a.modelo], T[b.modelo]));
   }
 
+  // A model as a link to the machine table filtered by it and its manufacturer's group (the
+  // address's own keys, so the link is a view like any other); an empty model is only its text.
+  function enlace(modelo, marca) {
+    if (modelo === "") return document.createTextNode("(vacío)");
+    const a = Dom.el("a", null, modelo);
+    a.href = "#" + new URLSearchParams(marca === "" ? { modelo: modelo } : { fabricante: marca, modelo: modelo }).toString();
+    a.dataset.muestra = "equipos";
+    return a;
+  }
+
   function dibujar(f) {
     const { T } = f;
     const modelos = grupos(f);
@@ -24,7 +34,7 @@ const Modelos = (function () {
       tabla: "tabla-modelos", paginas: "paginas-modelos", conteo: "conteo-filas-modelos", total: modelos.length,
       vacio: "Ningún modelo.",
       columnas: [
-        { clave: "modelo", titulo: "Modelo", valor: (k) => T[modelos[k].modelo] },
+        { clave: "modelo", titulo: "Modelo", valor: (k) => T[modelos[k].modelo], pinta: (td, k) => td.appendChild(enlace(T[modelos[k].modelo], T[modelos[k].marca])) },
         { clave: "marca", titulo: "Fabricante", valor: (k) => T[modelos[k].marca] },
         { clave: "equipos", titulo: "Equipos", valor: (k) => formato(modelos[k].equipos), orden: (k) => modelos[k].equipos, numerica: true },
         { clave: "activos", titulo: "Activos", valor: (k) => formato(modelos[k].activos), orden: (k) => modelos[k].activos, numerica: true },
@@ -32,5 +42,5 @@ const Modelos = (function () {
     });
   }
 
-  return { grupos: grupos, dibujar: dibujar };
+  return { grupos: grupos, enlace: enlace, dibujar: dibujar };
 })();
