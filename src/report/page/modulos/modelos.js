@@ -18,9 +18,8 @@ const Modelos = (function () {
   }
 
   // A model as a link to the machine table filtered by it and its manufacturer's group (the
-  // address's own keys, so the link is a view like any other); an empty model is only its text.
+  // address's own keys, so the link is a view like any other).
   function enlace(modelo, marca) {
-    if (modelo === "") return document.createTextNode("(vacío)");
     const a = Dom.el("a", null, modelo);
     a.href = "#" + new URLSearchParams(marca === "" ? { modelo: modelo } : { fabricante: marca, modelo: modelo }).toString();
     a.dataset.muestra = "equipos";
@@ -34,7 +33,10 @@ const Modelos = (function () {
       tabla: "tabla-modelos", paginas: "paginas-modelos", conteo: "conteo-filas-modelos", total: modelos.length,
       vacio: "Ningún modelo.",
       columnas: [
-        { clave: "modelo", titulo: "Modelo", valor: (k) => T[modelos[k].modelo], pinta: (td, k) => td.appendChild(enlace(T[modelos[k].modelo], T[modelos[k].marca])) },
+        { clave: "modelo", titulo: "Modelo", valor: (k) => T[modelos[k].modelo], pinta: (td, k) => {
+            if (T[modelos[k].modelo] !== "") td.appendChild(enlace(T[modelos[k].modelo], T[modelos[k].marca]));
+          },
+        },
         { clave: "marca", titulo: "Fabricante", valor: (k) => T[modelos[k].marca] },
         { clave: "equipos", titulo: "Equipos", valor: (k) => formato(modelos[k].equipos), orden: (k) => modelos[k].equipos, numerica: true },
         { clave: "activos", titulo: "Activos", valor: (k) => formato(modelos[k].activos), orden: (k) => modelos[k].activos, numerica: true },

@@ -41,6 +41,7 @@ const Tabla = (function () {
       th.appendChild(boton);
       if (columna.numerica) th.classList.add("numero");
       if (columna.clase) th.classList.add(columna.clase);
+      th.classList.add("c-" + columna.clave);
       cabecera.appendChild(th);
       return th;
     });
