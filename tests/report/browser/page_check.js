@@ -700,7 +700,8 @@ async function main() {
       const cliChanges = readCsv(fs.readFileSync(expected.commandLineChangesCsv, "utf8"), "the command line's changes CSV", false);
       await open("novedades-desde=" + nv.from);
       const newCsv = readCsv((await download("#exportar-novedades-nuevos")).text, "the new PCs' CSV");
-      sameRecords(newCsv, cliMachines, (r) => nv.machines.includes(r[0]), "the new PCs' CSV");
+      const firstRun = cliMachines[0].indexOf("Primera ejecución");
+      sameRecords(newCsv, cliMachines, (r) => r[firstRun] >= nv.from, "the new PCs' CSV");
       const later = cliChanges[0].indexOf("Ejecución posterior");
       const changesCsv = readCsv((await download("#exportar-novedades-cambios")).text, "the changes since the date");
       sameRecords(changesCsv, cliChanges, (r) => r[later] >= nv.from, "the changes since the date's CSV");
@@ -713,12 +714,19 @@ async function main() {
         const shown = await allRows(table);
         const csv = readCsv((await download("#" + button)).text, table + "'s CSV");
         same(csv[0], await headers(table), table + "'s CSV heading (" + fragment + ")");
-        same(csv.slice(1).map((r) => r[0]), shown.map((r) => r[0]), table + "'s CSV rows, in the table's order (" + fragment + ")");
+        // A value that the CSV rule quotes or prefixes is the rule's to check (csv_cases.json):
+        // here the ordinary ones, in order.
+        const ordinary = (v) => /^[\p{L}\p{N}]/u.test(v);
+        same(csv.length - 1, shown.length, table + "'s CSV rows (" + fragment + ")");
+        same(csv.slice(1).map((r) => r[0]).filter(ordinary), shown.map((r) => r[0]).filter(ordinary), table + "'s CSV rows, in the table's order (" + fragment + ")");
       }
       await open("");
       const models = readCsv((await download("#exportar-modelos")).text, "the models' CSV");
-      same(models.slice(1).map((r) => [r[0], r[1], Number(r[2]), Number(r[3])]).sort((a, b) => (a[0] + a[1] < b[0] + b[1] ? -1 : 1)),
-        expected.models.map((m) => [m[0], m[1], m[2], m[3]]).sort((a, b) => (a[0] + a[1] < b[0] + b[1] ? -1 : 1)), "the models' CSV: each model, its maker, machines and active ones as bare numbers");
+      const plainModel = (m) => /^[\p{L}\p{N}]/u.test(m[0]) && /^[\p{L}\p{N}]/u.test(m[1]);
+      const order = (a, b) => (a[0] + a[1] < b[0] + b[1] ? -1 : 1);
+      same(models.length - 1, expected.models.length, "the models' CSV: a row per model");
+      same(models.slice(1).map((r) => [r[0], r[1], Number(r[2]), Number(r[3])]).filter(plainModel).sort(order),
+        expected.models.map((m) => [m[0], m[1], m[2], m[3]]).filter(plainModel).sort(order), "the models' CSV: each model, its maker, machines and active ones as bare numbers");
     });
 
     await named("models and chart bars filter the machine table", async () => {
@@ -821,7 +829,8 @@ async function main() {
       same([history.button, history.sections], ["Imprimir la vista: el resumen y el historial del equipo", ["resumen", "historial"]], "an open history prints the summary and the history");
       same(news.sections, ["resumen", "novedades"], "the view of the new prints the summary and the new");
       check(few.pages < whole.pages && model.pages <= 2 && history.pages <= 2, "a view prints fewer pages than the whole");
-      same(await page.evaluate(() => document.querySelectorAll("#tabla-equipos tbody tr").length), Math.min(100, expected.filters[0].names.length), "back to one page after printing");
+      // The last view printed shows every machine.
+      same(await page.evaluate(() => document.querySelectorAll("#tabla-equipos tbody tr").length), Math.min(100, expected.machines), "back to one page after printing");
       await page.emulateMediaType("print");
       await page.setViewport({ width: 1047, height: 740 }); // A4 landscape less 10 mm margins, at 96 dpi
       await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));

@@ -58,6 +58,10 @@ const Cambios = (function () {
       fechaAntes: { valor: (k) => fecha(C.fechaAntes[k]), orden: (k) => C.fechaAntes[k], clase: "fecha" },
       fechaDespues: { valor: (k) => fecha(C.fechaDespues[k]), orden: (k) => C.fechaDespues[k], clase: "fecha" },
     };
+    // The columns of the contract's changes view that the page draws (only those of the keys
+    // given, if any), as the table of changes draws them.
+    const vista = (solo) => d.vistaCambios.filter((c) => dibujo[c.clave] && (!solo || solo.includes(c.clave)))
+      .map((c) => Object.assign({ clave: c.clave, titulo: c.titulo }, dibujo[c.clave]));
     const filaCambio = (tr, k) => {
       tr.dataset.tipo = String(C.tipo[k]);
       tr.dataset.vigente = C.vigente[k] ? "si" : "no";
@@ -66,7 +70,7 @@ const Cambios = (function () {
     const tabla = Tabla.paginada({
       tabla: "tabla-cambios", paginas: "paginas-cambios", conteo: "conteo-filas-cambios", total: M, inicial: orden,
       vacio: "Ningún cambio con estos filtros.", fila: filaCambio,
-      columnas: d.vistaCambios.filter((c) => dibujo[c.clave]).map((c) => Object.assign({ clave: c.clave, titulo: c.titulo }, dibujo[c.clave])),
+      columnas: vista(null),
     });
 
     // The sentence counts the changes of the dates chosen, of every kind (the kind filter only
@@ -106,7 +110,7 @@ const Cambios = (function () {
       tabla.filtrar(Filtros.cambios(valores, C.tipo, d.esBaja, enFechas));
     });
 
-    return { tabla: tabla, columnas: C, nombreTipo: nombreTipo, filaCambio: filaCambio };
+    return { tabla: tabla, columnas: C, nombreTipo: nombreTipo, filaCambio: filaCambio, vista: vista };
   }
 
   return { claves: claves, porDefecto: POR_DEFECTO, crear: crear, columnasDe: columnasDe };

@@ -57,8 +57,8 @@ const Historial = (function () {
         nombres.appendChild(p);
       };
       const R = f.renombres;
-      if (f.anteriorDe.has(i)) frase("Probablemente se llamaba antes ", R.anterior[f.anteriorDe.get(i)], " (" + formato(R.dias[f.anteriorDe.get(i)]) + " días entre uno y otro).");
-      if (f.siguienteDe.has(i)) frase("Probablemente pasó a llamarse ", R.nuevo[f.siguienteDe.get(i)], " (" + formato(R.dias[f.siguienteDe.get(i)]) + " días entre uno y otro).");
+      if (f.anteriorDe.has(i)) frase("Probablemente se llamaba antes ", R.anterior[f.anteriorDe.get(i)], " (" + Gramatica.cuenta(R.dias[f.anteriorDe.get(i)], "día", "días") + " entre uno y otro).");
+      if (f.siguienteDe.has(i)) frase("Probablemente pasó a llamarse ", R.nuevo[f.siguienteDe.get(i)], " (" + Gramatica.cuenta(R.dias[f.siguienteDe.get(i)], "día", "días") + " entre uno y otro).");
       for (const otro of f.duplicadosDe.get(i) || []) frase("Posible duplicado de ", otro, ": reportan a la vez con el mismo hardware y usuario.");
       document.getElementById("historial-nombres").replaceWith(nombres);
       const suyos = (usosPorEquipo.get(i) || []).slice().sort((a, b) => usos.primera[a] - usos.primera[b] || a - b);

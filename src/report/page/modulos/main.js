@@ -1,7 +1,7 @@
 // Main wires the page: it decodes the data, gathers the address keys of every view into the one
 // state, makes the views that the first screen shows, reads the address, marks the page ready
-// ("listo"), and only then makes the views further down (silent machines, renames, models,
-// charts), marking the page whole ("completa") when they are drawn.
+// ("listo"), and only then makes the views further down (the new, silent machines, renames,
+// models, charts), marking the page whole ("completa") when they are drawn.
 const Main = (function () {
   function arrancar() {
     const d = Datos.decodificar(JSON.parse(document.getElementById("datos").textContent));
@@ -34,12 +34,6 @@ const Main = (function () {
     const exportar = Exportar.crear(d, f, estado, secciones);
     exportar.tabla(equipos.tabla, "exportar-equipos", "equipos", exportar.equipos);
     exportar.tabla(cambios.tabla, "exportar-cambios", "cambios", exportar.cambios);
-    const novedades = VistaNovedades.crear(d, f, estado, cambios, silencio);
-    const n = novedades.columnas;
-    exportar.tabla(n.nuevos, "exportar-novedades-nuevos", "equipos-nuevos", exportar.equipos);
-    exportar.tabla(n.renombres, "exportar-novedades-renombres", "renombrados-del-periodo");
-    exportar.tabla(n.cambios, "exportar-novedades-cambios", "cambios-del-periodo", exportar.cambios);
-    exportar.tabla(n.silenciosos, "exportar-novedades-sin-reportar", "dejaron-de-reportar");
 
     estado.desdeDireccion();
     if (estado.valor("equipo") !== "") document.getElementById("historial").scrollIntoView();
@@ -54,6 +48,13 @@ const Main = (function () {
     // The views further down, each in a task of its own after the first drawing, so that the page
     // answers between them; then the search's drawn texts, in slices.
     const despues = [
+      () => {
+        const n = VistaNovedades.crear(d, f, estado, cambios, silencio).columnas;
+        exportar.tabla(n.nuevos, "exportar-novedades-nuevos", "equipos-nuevos", exportar.equipos);
+        exportar.tabla(n.renombres, "exportar-novedades-renombres", "renombrados-del-periodo");
+        exportar.tabla(n.cambios, "exportar-novedades-cambios", "cambios-del-periodo", exportar.cambios);
+        exportar.tabla(n.silenciosos, "exportar-novedades-sin-reportar", "dejaron-de-reportar");
+      },
       () => {
         const tabla = Renombres.dibujarSilenciosos(f, silencio);
         exportar.tabla(tabla, "exportar-sin-reportar", "sin-reportar");

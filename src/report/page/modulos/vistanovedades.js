@@ -5,7 +5,7 @@
 // Novedades' (pure); this module draws it.
 const VistaNovedades = (function () {
   const { el, texto } = Dom;
-  const { formato, fecha, segundosDe, collator } = Formatos;
+  const { formato, fecha, segundosDe } = Formatos;
 
   function claves() {
     const fechaValida = (v) => segundosDe(v) !== null;
@@ -30,7 +30,8 @@ const VistaNovedades = (function () {
     const datos = datosDe(f, cambios);
     const control = document.getElementById("novedades-desde");
     control.addEventListener("change", () => estado.poner({ "novedades-desde": control.value }));
-    const porPrimera = Array.from({ length: f.N }, (_, i) => i).sort((a, b) => E.primera[b] - E.primera[a] || collator.compare(f.nombre(a), f.nombre(b)));
+    // Newest first: figures only, no collation, so that a big fleet pays little for it.
+    const porPrimera = Array.from({ length: f.N }, (_, i) => i).sort((a, b) => E.primera[b] - E.primera[a] || a - b);
     const porCambio = Array.from({ length: C.filas }, (_, k) => k).sort((a, b) => C.fechaDespues[b] - C.fechaDespues[a] || a - b);
     const nombreCon = (i) => ({ valor: (k) => f.nombre(i(k)), pinta: (td, k) => td.appendChild(f.boton(i(k))), clase: "nombre" });
     const tablas = {
@@ -60,14 +61,7 @@ const VistaNovedades = (function () {
       cambios: Tabla.paginada({
         tabla: "tabla-novedades-cambios", paginas: "paginas-novedades-cambios", total: C.filas, inicial: porCambio,
         vacio: "Ningún cambio en este periodo.", fila: cambios.filaCambio,
-        columnas: [
-          Object.assign({ clave: "equipo", titulo: "Equipo" }, nombreCon((k) => C.equipo[k])),
-          { clave: "tipo", titulo: "Qué cambió", valor: cambios.nombreTipo },
-          { clave: "antes", titulo: "Antes", valor: (k) => T[C.antes[k]] },
-          { clave: "despues", titulo: "Después", valor: (k) => T[C.despues[k]] },
-          { clave: "vigente", titulo: "Vigente", valor: (k) => (C.vigente[k] ? "Sí" : "No") },
-          { clave: "fechaDespues", titulo: "Ejecución con el cambio", valor: (k) => fecha(C.fechaDespues[k]), orden: (k) => C.fechaDespues[k], clase: "fecha" },
-        ],
+        columnas: cambios.vista(["equipo", "tipo", "antes", "despues", "vigente", "fechaDespues"]),
       }),
       silenciosos: Tabla.paginada({
         tabla: "tabla-novedades-sin-reportar", paginas: "paginas-novedades-sin-reportar", total: f.N, inicial: silencio.lista,
@@ -122,6 +116,7 @@ const VistaNovedades = (function () {
     estado.alCambiar((valores, cambiadas) => {
       if (cambiadas === null || cambiadas.has("novedades-desde")) dibujar(valores["novedades-desde"]);
     });
+    dibujar(estado.valor("novedades-desde"));
     return { tablas: Object.values(tablas), columnas: tablas };
   }
 
