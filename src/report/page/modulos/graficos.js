@@ -101,14 +101,32 @@ const Graficos = (function () {
     figure.appendChild(detalle);
   }
 
-  function dibujar(d, f) {
-    const { T, E, N } = f;
+  // The charts of the PCs: the machines that count (Filtros.cuenta), drawn again when the switch
+  // of the old names changes.
+  function dibujar(d, f, estado) {
+    dibujarContados(d, f, estado.valores());
+    estado.alCambiar((valores, cambiadas) => {
+      if (cambiadas !== null && cambiadas.has("nombres-antiguos")) dibujarContados(d, f, valores);
+    });
+  }
+
+  function dibujarContados(d, f, valores) {
+    const { T } = f;
+    const contado = Filtros.cuenta(valores, f.antiguo);
+    const filas = [];
+    for (let i = 0; i < f.N; i++) if (contado === null || contado(i)) filas.push(i);
+    const N = filas.length;
+    const E = {};
+    for (const clave of ["marca", "modelo", "memoria", "memoriaBytes", "disco", "discoBytes"]) E[clave] = filas.map((i) => f.E[clave][i]);
     const contenedor = document.querySelector("#graficos .graficos");
+    contenedor.replaceChildren();
+    // A bar's link keeps the switch, so that the machine table counts what the bar does.
+    const con = (claves) => (valores["nombres-antiguos"] === "si" ? Object.assign(claves, { "nombres-antiguos": "si" }) : claves);
     barras(contenedor, "grafico-fabricantes", "Equipos por fabricante", Escalas.primeros(Escalas.contar(E.marca, N, T), 12, "Otros fabricantes"),
-      "Las grafías de un mismo fabricante se cuentan juntas.", (x) => ({ fabricante: x.etiqueta }));
+      "Las grafías de un mismo fabricante se cuentan juntas.", (x) => con({ fabricante: x.etiqueta }));
     const porModelo = Escalas.contar(E.modelo, N, T);
     barras(contenedor, "grafico-modelos", "Los diez modelos más comunes", Escalas.primeros(porModelo, 10, "Otros modelos"),
-      formato(porModelo.length) + (porModelo.length === 1 ? " modelo distinto" : " modelos distintos") + " en total; todos en «Modelos y fabricantes».", (x) => ({ modelo: x.etiqueta }));
+      formato(porModelo.length) + (porModelo.length === 1 ? " modelo distinto" : " modelos distintos") + " en total; todos en «Modelos y fabricantes».", (x) => con({ modelo: x.etiqueta }));
     const aparte = "Los valores que no son una cifra de capacidad se cuentan aparte, nunca como cero.";
     const vacio = (columna) => (i) => T[columna[i]] === "";
     barras(contenedor, "grafico-memoria", "Equipos por memoria total",

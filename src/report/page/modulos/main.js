@@ -8,7 +8,7 @@ const Main = (function () {
     const f = Flota.crear(d);
     const deEquipos = Equipos.claves(d, f);
     const deCambios = Cambios.claves(d);
-    const claves = Object.assign({}, deEquipos, Historial.claves(d, f), deCambios, VistaNovedades.claves());
+    const claves = Object.assign({}, Resumen.claves(), deEquipos, Historial.claves(d, f), deCambios, VistaNovedades.claves());
     const recortes = { buscar: (v) => Busqueda.recorte(v, d.unidades) };
     const estado = Estado.crear(claves, Cambios.porDefecto, recortes, window);
     estado.alCambiar(() => Resumen.dibujarNota(estado.notas()));
@@ -27,7 +27,7 @@ const Main = (function () {
       { id: "graficos", titulo: "los gráficos", claves: [] },
     ];
     const silencio = Resumen.silenciosos(f);
-    Resumen.dibujar(d, f, silencio);
+    Resumen.crear(d, f, silencio, estado);
     const equipos = Equipos.crear(d, f, estado);
     const cambios = Cambios.crear(d, f, estado);
     Historial.crear(d, f, estado, cambios);
@@ -66,8 +66,8 @@ const Main = (function () {
         exportar.tabla(duplicados, "exportar-duplicados", "duplicados");
         VistaNovedades.filtrarRenombres(estado, f, renombres);
       },
-      () => exportar.tabla(Modelos.dibujar(f), "exportar-modelos", "modelos"),
-      () => Graficos.dibujar(d, f),
+      () => exportar.tabla(Modelos.dibujar(f, estado), "exportar-modelos", "modelos"),
+      () => Graficos.dibujar(d, f, estado),
       () => {
         document.body.classList.add("completa");
         equipos.prepararPorPartes();
@@ -84,7 +84,7 @@ const Main = (function () {
 
 // In a page, the page starts; in Node's tests (no document) the pure modules are handed over.
 if (typeof document === "undefined") {
-  globalThis.modulosDelInforme = { Datos, Formatos, Fragmento, Busqueda, Filtros, Csv, Escalas, Gramatica, Novedades, Impresion };
+  globalThis.modulosDelInforme = { Datos, Formatos, Fragmento, Busqueda, Filtros, Personas, Csv, Escalas, Gramatica, Novedades, Impresion };
 } else {
   Main.arrancar();
 }

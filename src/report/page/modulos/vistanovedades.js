@@ -37,9 +37,9 @@ const VistaNovedades = (function () {
     const tablas = {
       nuevos: Tabla.paginada({
         tabla: "tabla-novedades-nuevos", paginas: "paginas-novedades-nuevos", total: f.N, inicial: porPrimera,
-        vacio: "Ningún equipo nuevo en este periodo.",
+        vacio: "Ningún equipo nuevo en este periodo.", fila: f.marcaFila,
         columnas: [
-          Object.assign({ clave: "nombre", titulo: "Equipo" }, nombreCon((i) => i)),
+          { clave: "nombre", titulo: "Equipo", valor: f.nombre, pinta: f.nombreConAhora, clase: "nombre" },
           { clave: "primera", titulo: "Primera ejecución", valor: (i) => fecha(E.primera[i]), orden: (i) => E.primera[i], clase: "fecha" },
           { clave: "fabricante", titulo: "Fabricante", valor: (i) => T[E.fabricante[i]] },
           { clave: "modelo", titulo: "Modelo", valor: (i) => T[E.modelo[i]] },
@@ -66,17 +66,15 @@ const VistaNovedades = (function () {
       silenciosos: Tabla.paginada({
         tabla: "tabla-novedades-sin-reportar", paginas: "paginas-novedades-sin-reportar", total: f.N, inicial: silencio.lista,
         vacio: "Ningún equipo dejó de reportar en este periodo.",
-        fila: (tr, i) => {
-          if (f.siguienteDe.has(i)) tr.className = "renombrado";
-        },
+        fila: f.marcaFila,
         columnas: [
           Object.assign({ clave: "nombre", titulo: "Equipo" }, nombreCon((i) => i)),
           { clave: "ultima", titulo: "Última ejecución", valor: (i) => fecha(E.ultima[i]), orden: (i) => E.ultima[i], clase: "fecha" },
           { clave: "dias", titulo: "Días sin reportar", valor: (i) => formato(f.diasDe(i)), orden: f.diasDe, numerica: true },
           {
-            clave: "ahora", titulo: "Probablemente ahora", valor: (i) => (f.siguienteDe.has(i) ? f.nombre(R.nuevo[f.siguienteDe.get(i)]) : ""),
+            clave: "ahora", titulo: "Probablemente ahora", valor: (i) => (f.siguienteDe.has(i) ? f.nombre(f.ahoraDe(i)) : ""),
             pinta: (td, i) => {
-              if (f.siguienteDe.has(i)) td.appendChild(f.boton(R.nuevo[f.siguienteDe.get(i)]));
+              if (f.siguienteDe.has(i)) td.appendChild(f.boton(f.ahoraDe(i)));
             },
           },
           { clave: "persona", titulo: "Persona", valor: (i) => T[E.persona[i]], pinta: (td, i) => Dom.enteras(td, T[E.persona[i]]) },
