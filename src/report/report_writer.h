@@ -3,46 +3,15 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <string>
-#include <string_view>
 
-#include "base/failure.h"
+#include "report/buffered_file.h"
 #include "report/fleet_pass.h"
-#include "report/replacement_file.h"
+#include "report/page_data.h"
 
 namespace inventario {
 
-// A replacement file written through a buffer, so that rows cost no system call each. Each
-// write of the buffer first looks for an interruption (Ctrl+C and the rest, the time limit), and
-// fails without writing once there is one.
-class BufferedFile {
-public:
-    explicit BufferedFile(ReplacementFile file) : file_{std::move(file)} {}
-
-    // The buffer to append to; call flush_if_full after appending.
-    std::string& buffer() { return buffer_; }
-    std::expected<void, Failure> flush_if_full();
-    // Writes what is left and prepares the file for its rename (ReplacementFile::prepare).
-    std::expected<void, Failure> prepare();
-
-    ReplacementFile& replacement() { return file_; }
-    const std::filesystem::path& destination() const { return file_.destination(); }
-
-private:
-    ReplacementFile file_;
-    std::string buffer_;
-};
-
-// The moment of the report: the server's NOW() in the snapshot.
-struct ReportMoment {
-    std::string generated; // as the server writes it
-    DateKey now = 0;
-};
-
-// Writes the page (its text before the data, the data as one JSON object of columns with every
-// text once in a dictionary, the text after it) and the CSVs of machines and of changes, when
-// there are those. Each stored value is written as script data by append_script_data_string and
-// as a CSV field by append_csv_field.
+// Writes the page (page_data.h) and the CSVs of machines and of changes (csv_files.h), when
+// there are those, and puts them in place together.
 class ReportWriter {
 public:
     ReportWriter(BufferedFile page, std::optional<BufferedFile> csv,
@@ -60,9 +29,6 @@ public:
     std::expected<void, ReportError> finish();
 
 private:
-    std::expected<void, Failure> write_data(const Fleet& fleet);
-    std::expected<void, Failure> write_machines_csv(const Fleet& fleet);
-    std::expected<void, Failure> write_changes_csv(const Fleet& fleet);
     ReportError write_failure(const BufferedFile& file, const Failure& failure) const;
 
     BufferedFile page_;

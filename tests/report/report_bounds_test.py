@@ -442,7 +442,7 @@ class ReportBoundsTest(unittest.TestCase):
         # changes 3.5 MB), so that the program cannot pass it between the look and the stop.
         mib = 1 << 20
         phases = [
-            ("page", lambda files, names: len(files) >= 1 and files[0] < mib and
+            ("page", lambda files, names: len(files) >= 1 and 0 < files[0] < 8 * mib and
              all(size == 0 for size in files[1:])),
             ("csv", lambda files, names: len(files) >= 2 and 0 < files[1] < 8 * mib and
              all(size == 0 for size in files[2:])),
