@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "inventory/capacity.h"
+#include "report/calendar.h"
 #include "report/change_columns.h"
 #include "report/csv.h"
 #include "report/machine_columns.h"
@@ -37,7 +38,7 @@ void append_gigabytes(std::string& out, std::string_view text)
 // TIMESTAMPDIFF(DAY, last, now): whole days, towards zero.
 std::int64_t days_between(DateKey last, DateKey now)
 {
-    return (seconds_of(now) - seconds_of(last)) / 86400;
+    return whole_days_between(seconds_of(last), seconds_of(now));
 }
 
 // The heading line of a CSV, CR LF included, from the columns that have a CSV heading.

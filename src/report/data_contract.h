@@ -29,20 +29,30 @@ struct DataColumn {
 // The extra columns of the machines beside each run text (k_run_text_columns).
 inline constexpr std::string_view k_brand_key = "marca";
 
-// One Windows user and person on one machine.
-enum class UseValue : std::uint8_t { machine, windows_user, person, first_run, last_run, runs };
+// One Windows user and person on one machine; "quien" numbers the person so that the spellings
+// of one person under one login (same_people) have one number.
+enum class UseValue : std::uint8_t {
+    machine,
+    windows_user,
+    person,
+    first_run,
+    last_run,
+    runs,
+    who
+};
 struct UseColumn {
     std::string_view key;
     UseValue value;
     DataKind kind;
 };
-inline constexpr std::array<UseColumn, 6> k_use_columns{{
+inline constexpr std::array<UseColumn, 7> k_use_columns{{
     {"equipo", UseValue::machine, DataKind::machine},
     {"usuario", UseValue::windows_user, DataKind::text},
     {"persona", UseValue::person, DataKind::text},
     {"primera", UseValue::first_run, DataKind::date},
     {"ultima", UseValue::last_run, DataKind::date},
     {"ejecuciones", UseValue::runs, DataKind::count},
+    {"quien", UseValue::who, DataKind::count},
 }};
 
 // The runs of each week with runs, by its Monday.
@@ -51,17 +61,20 @@ inline constexpr std::array<DataColumn, 2> k_week_columns{{
     {"ejecuciones", DataKind::count},
 }};
 
-// Probable renames: the old name, the new one and the days between.
-inline constexpr std::array<DataColumn, 3> k_rename_columns{{
+// Probable renames: the old name, the new one, the days between and whether the Windows user
+// changed with the name (RenameKind::other_user).
+inline constexpr std::array<DataColumn, 4> k_rename_columns{{
     {"anterior", DataKind::machine},
     {"nuevo", DataKind::machine},
     {"dias", DataKind::count},
+    {"otroUsuario", DataKind::flag},
 }};
 
-// Possible duplicates: two machines.
+// Possible duplicates and groups of identical PCs: one row per member, "grupo" the group's
+// number (from 0, in the order of the groups' first machines), "equipo" the member.
 inline constexpr std::array<DataColumn, 2> k_duplicate_columns{{
-    {"a", DataKind::machine},
-    {"b", DataKind::machine},
+    {"grupo", DataKind::count},
+    {"equipo", DataKind::machine},
 }};
 
 // The data's table names.

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <tuple>
-#include <unordered_set>
 
 #include "base/whole_number.h"
+#include "report/calendar.h"
 
 namespace inventario {
 
 namespace {
 
 enum Column : std::size_t { k_id, k_key, k_created_at, k_first_text };
-
-constexpr std::int64_t k_day = 86400;
 
 // The texts that nothing holds are dropped once they and the rest weigh this much at least.
 constexpr std::size_t k_first_collection = 4 * 1024 * 1024;
@@ -46,11 +44,6 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day)
     return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
 }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b)
-{
-    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
-
 // The key without the weights of trailing spaces: the column's PAD SPACE collation compares
 // names as if padded with spaces, so "PC-1", "PC-1 " and "PC-1" with a no-break space are one.
 std::string_view trimmed_key(std::string_view key, std::string_view space)
@@ -62,6 +55,14 @@ std::string_view trimmed_key(std::string_view key, std::string_view space)
         key.remove_suffix(space.size());
     }
     return key;
+}
+
+// The six facts of a run that the rename and duplicate rules compare.
+IdentityFacts identity_facts(const RunTexts& texts)
+{
+    const auto text = [&texts](RunText which) { return texts[static_cast<std::size_t>(which)]; };
+    return {text(RunText::manufacturer), text(RunText::model), text(RunText::cpu),
+            text(RunText::modules),      text(RunText::disks), text(RunText::windows_user)};
 }
 
 } // namespace
@@ -97,7 +98,8 @@ std::int64_t seconds_of(DateKey date)
     const auto month =
         static_cast<unsigned>(std::clamp<std::int64_t>(date / 100000000 % 100, 1, 12));
     const std::int64_t year = date / 10000000000;
-    return days_from_civil(year, month, day) * k_day + hour * 3600 + minute * 60 + second;
+    return days_from_civil(year, month, day) * k_seconds_per_day + hour * 3600 + minute * 60 +
+           second;
 }
 
 std::string date_text(DateKey date)
@@ -252,10 +254,7 @@ std::expected<void, ReportError> FleetPass::add(ResultRow row)
     fleet_.last_run = std::max(fleet_.last_run.value_or(run.date), run.date);
     // Runs come in bursts of one day: its week is known from the run before.
     if (const DateKey date_day = run.date / 1000000; date_day != week_day_) {
-        const std::int64_t day = floor_div(seconds_of(run.date), k_day);
-        // 1970-01-01 was a Thursday: three days after a Monday.
-        const std::int64_t monday = (day - (((day + 3) % 7) + 7) % 7) * k_day;
-        week_ = weeks_.try_emplace(monday, 0).first;
+        week_ = weeks_.try_emplace(monday_of(seconds_of(run.date)), 0).first;
         week_day_ = date_day;
     }
     ++week_->second;
@@ -283,13 +282,7 @@ void FleetPass::apply(std::uint32_t index, const Row& run)
     const std::uint32_t windows_user = run.texts[static_cast<std::size_t>(RunText::windows_user)];
     const std::uint32_t person = run.texts[static_cast<std::size_t>(RunText::person)];
     if (machine.runs == 0) {
-        const auto text = [&run](RunText which) {
-            return run.texts[static_cast<std::size_t>(which)];
-        };
-        first_[index] = {{text(RunText::manufacturer), text(RunText::model), text(RunText::cpu),
-                          text(RunText::modules), text(RunText::disks),
-                          text(RunText::windows_user)},
-                         run.id};
+        first_[index] = {identity_facts(run.texts), run.id};
         machine.first_run = run.date;
     } else {
         for (std::size_t f = 0; f < k_change_fields.size(); ++f) {
@@ -324,7 +317,7 @@ void FleetPass::apply(std::uint32_t index, const Row& run)
         if (use == k_no_index) {
             use = static_cast<std::uint32_t>(fleet_.uses.size());
             fleet_.uses.push_back(
-                {index, windows_user, person, 0, machine.first_use, run.date, run.date});
+                {index, windows_user, person, 0, machine.first_use, run.date, run.date, 0});
             machine.first_use = use;
         }
         machine.current_use = use;
@@ -401,8 +394,10 @@ void FleetPass::collect(bool with_first_runs)
         }
         if (with_first_runs) {
             for (FirstRun& first : first_) {
-                for (std::uint32_t& text : first.facts) {
-                    visit(text);
+                IdentityFacts& f = first.facts;
+                for (std::uint32_t* text :
+                     {&f.manufacturer, &f.model, &f.cpu, &f.modules, &f.disks, &f.windows_user}) {
+                    visit(*text);
                 }
             }
         }
@@ -430,25 +425,45 @@ void FleetPass::collect(bool with_first_runs)
         std::max(k_first_collection, 2 * (fleet_.texts.weight() + held * sizeof(std::uint32_t)));
 }
 
+void FleetPass::count_people()
+{
+    // Every run's person is in a use of its machine: the people are those of the uses, each
+    // spelling under each login once, joined by the rule of same_people.
+    std::vector<std::string> folded(fleet_.texts.size());
+    std::vector<bool> folded_yet(fleet_.texts.size());
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> name_of; // (login, person)
+    std::vector<TypedName> names;
+    std::vector<std::size_t> use_name(fleet_.uses.size());
+    for (std::size_t u = 0; u < fleet_.uses.size(); ++u) {
+        const Use& use = fleet_.uses[u];
+        if (!folded_yet[use.person]) {
+            folded_yet[use.person] = true;
+            folded[use.person] = fold_person_name(fleet_.texts.text(use.person));
+        }
+        const auto [at, added] = name_of.try_emplace({use.windows_user, use.person}, names.size());
+        if (added) {
+            names.push_back({use.windows_user, folded[use.person]});
+        }
+        use_name[u] = at->second;
+    }
+    const std::vector<std::size_t> person_of = same_people(names);
+    // The people numbered by their folded name, so that one name under two logins is one person.
+    std::map<std::string_view, std::uint32_t> numbers;
+    for (std::size_t u = 0; u < fleet_.uses.size(); ++u) {
+        const std::string_view name = names[person_of[use_name[u]]].folded;
+        fleet_.uses[u].who =
+            name.empty() ? 0 : numbers.try_emplace(name, numbers.size() + 1).first->second;
+    }
+    fleet_.people = static_cast<std::int64_t>(numbers.size());
+}
+
 Fleet FleetPass::finish()
 {
     for (Machine& machine : fleet_.machines) {
         machine.brand = fleet_.texts.intern(manufacturer_group(
             fleet_.texts.text(machine.latest[static_cast<std::size_t>(RunText::manufacturer)])));
     }
-    // Every run's person is in a use of its machine.
-    std::vector<bool> person_seen(fleet_.texts.size());
-    std::unordered_set<std::string> people;
-    for (const Use& use : fleet_.uses) {
-        if (use.person != 0 && !person_seen[use.person]) {
-            person_seen[use.person] = true;
-            std::string folded = fold_person_name(fleet_.texts.text(use.person));
-            if (!folded.empty()) {
-                people.insert(std::move(folded));
-            }
-        }
-    }
-    fleet_.people = static_cast<std::int64_t>(people.size());
+    count_people();
     fleet_.weeks.assign(weeks_.begin(), weeks_.end());
 
     std::stable_sort(fleet_.changes.begin(), fleet_.changes.end(),
@@ -458,16 +473,8 @@ Fleet FleetPass::finish()
     facts.reserve(fleet_.machines.size());
     for (std::size_t i = 0; i < fleet_.machines.size(); ++i) {
         const Machine& machine = fleet_.machines[i];
-        const std::array<std::uint32_t, 6>& first = first_[i].facts;
-        const auto text = [](const RunTexts& texts, RunText which) {
-            return texts[static_cast<std::size_t>(which)];
-        };
-        facts.push_back(
-            {first[0], first[1], first[2], first[3], first[4], first[5],
-             text(machine.latest, RunText::manufacturer), text(machine.latest, RunText::model),
-             text(machine.latest, RunText::cpu), text(machine.latest, RunText::modules),
-             text(machine.latest, RunText::disks), text(machine.latest, RunText::windows_user),
-             seconds_of(machine.first_run), seconds_of(machine.last_run)});
+        facts.push_back({first_[i].facts, identity_facts(machine.latest),
+                         seconds_of(machine.first_run), seconds_of(machine.last_run)});
     }
     fleet_.renames = find_renames(facts);
     fleet_.duplicates = find_duplicates(facts);

@@ -74,7 +74,7 @@ struct Machine {
 // Of a machine's first run, what the rename rule compares (manufacturer, model, CPU, memory
 // modules, disks, Windows user), and the run's id.
 struct FirstRun {
-    std::array<std::uint32_t, 6> facts{};
+    IdentityFacts facts;
     std::uint64_t id = 0;
 };
 
@@ -87,6 +87,9 @@ struct Use {
     std::uint32_t next; // the machine's next use while reading
     DateKey first_run;
     DateKey last_run;
+    // The person's number among the fleet's people (Fleet::people), the same for the spellings
+    // that same_people joins; 0 for no name. Set when the pass is done.
+    std::uint32_t who = 0;
 };
 
 // A field that differs between two consecutive runs of a machine, (created_at, id) order.
@@ -115,9 +118,9 @@ struct Fleet {
     // The Monday 00:00 of each week with runs, in seconds, and its runs; ascending.
     std::vector<std::pair<std::int64_t, std::int64_t>> weeks;
     std::vector<Rename> renames;
-    std::vector<Duplicate> duplicates;
+    std::vector<DuplicateGroup> duplicates;
     std::int64_t runs = 0;
-    std::int64_t people = 0;
+    std::int64_t people = 0; // the people, as same_people joins their spellings
     std::optional<DateKey> first_run;
     std::optional<DateKey> last_run;
 
@@ -175,6 +178,8 @@ private:
     // Drops the texts that nothing holds once they weigh as much as those that something does.
     void collect_if_due();
     void collect(bool with_first_runs);
+    // Numbers each use's person and counts the people.
+    void count_people();
 
     Fleet fleet_;
     std::vector<FirstRun> first_; // by machine

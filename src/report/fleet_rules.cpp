@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "inventory/capacity.h"
+#include "report/calendar.h"
 
 namespace inventario {
 
@@ -146,43 +147,42 @@ std::pair<char32_t, std::size_t> next_code_point(std::string_view utf8)
     return {code_point, length};
 }
 
-using FactKey = std::array<std::uint32_t, 6>;
-
-FactKey first_facts(const MachineFacts& m)
+// The facts a rule compares: all six, or all but the Windows user (left empty).
+IdentityFacts compared(IdentityFacts facts, bool with_user)
 {
-    return {m.manufacturer, m.model, m.cpu, m.modules, m.disks, m.windows_user};
+    if (!with_user) {
+        facts.windows_user = k_empty_text;
+    }
+    return facts;
 }
 
-FactKey last_facts(const MachineFacts& m)
+// Whether a fact that the rule compares is empty: an empty fact matches nothing.
+bool has_empty_fact(const IdentityFacts& f, bool with_user)
 {
-    return {m.last_manufacturer, m.last_model, m.last_cpu,
-            m.last_modules,      m.last_disks, m.last_windows_user};
-}
-
-bool has_empty_fact(const FactKey& key)
-{
-    return std::ranges::find(key, k_empty_text) != key.end();
+    return f.manufacturer == k_empty_text || f.model == k_empty_text || f.cpu == k_empty_text ||
+           f.modules == k_empty_text || f.disks == k_empty_text ||
+           (with_user && f.windows_user == k_empty_text);
 }
 
 // One side of a machine for the rules: the facts compared and the time they hold at.
 struct Entry {
-    FactKey key;
+    IdentityFacts key;
     std::int64_t time;
     std::size_t machine;
 
     auto operator<=>(const Entry&) const = default;
 };
 
-// The entries sorted by key, then time; machines with an empty fact have none.
+// The entries sorted by key, then time; machines with an empty fact compared have none.
 template <typename Side>
-std::vector<Entry> sorted_entries(std::span<const MachineFacts> machines, Side side)
+std::vector<Entry> sorted_entries(std::span<const MachineFacts> machines, bool with_user, Side side)
 {
     std::vector<Entry> entries;
     entries.reserve(machines.size());
     for (std::size_t i = 0; i < machines.size(); ++i) {
-        auto [key, time] = side(machines[i]);
-        if (!has_empty_fact(key)) {
-            entries.push_back({key, time, i});
+        auto [facts, time] = side(machines[i]);
+        if (!has_empty_fact(facts, with_user)) {
+            entries.push_back({compared(facts, with_user), time, i});
         }
     }
     std::ranges::sort(entries);
@@ -190,7 +190,7 @@ std::vector<Entry> sorted_entries(std::span<const MachineFacts> machines, Side s
 }
 
 // The entries with this key and a time in [from, to).
-std::span<const Entry> entries_between(std::span<const Entry> entries, const FactKey& key,
+std::span<const Entry> entries_between(std::span<const Entry> entries, const IdentityFacts& key,
                                        std::int64_t from, std::int64_t to)
 {
     const auto first = std::ranges::partition_point(
@@ -199,6 +199,43 @@ std::span<const Entry> entries_between(std::span<const Entry> entries, const Fac
         return std::tie(e.key, e.time) < std::tie(key, to);
     });
     return {first, last};
+}
+
+// The renames of one kind: an old name and a new one that are each other's only candidate by the
+// facts compared.
+void match_renames(std::span<const MachineFacts> machines, RenameKind kind,
+                   std::vector<Rename>& renames)
+{
+    constexpr std::int64_t max_gap = k_rename_max_gap_days * k_seconds_per_day;
+    const bool with_user = kind == RenameKind::same_user;
+    const std::vector<Entry> olds = sorted_entries(machines, with_user, [](const MachineFacts& m) {
+        return std::pair{m.last, m.last_run};
+    });
+    const std::vector<Entry> news = sorted_entries(machines, with_user, [](const MachineFacts& m) {
+        return std::pair{m.first, m.first_run};
+    });
+
+    // How many old names could have become each new one; only a single one counts.
+    std::vector<unsigned char> single_old(machines.size(), 0);
+    for (const Entry& entry : news) {
+        single_old[entry.machine] =
+            entries_between(olds, entry.key, entry.time - max_gap, entry.time).size() == 1;
+    }
+    for (const Entry& entry : olds) {
+        const std::span<const Entry> candidates =
+            entries_between(news, entry.key, entry.time + 1, entry.time + max_gap + 1);
+        if (candidates.size() != 1 || single_old[candidates[0].machine] == 0) {
+            continue;
+        }
+        const std::size_t new_machine = candidates[0].machine;
+        // A pair with the same user is the other kind's, found (or left out) there.
+        if (!with_user &&
+            machines[entry.machine].last.windows_user == machines[new_machine].first.windows_user) {
+            continue;
+        }
+        renames.push_back(
+            {entry.machine, new_machine, whole_days_between(entry.time, candidates[0].time), kind});
+    }
 }
 
 } // namespace
@@ -305,84 +342,110 @@ std::string_view manufacturer_group(std::string_view manufacturer)
 
 std::vector<Rename> find_renames(std::span<const MachineFacts> machines)
 {
-    constexpr std::int64_t max_gap = k_rename_max_gap_days * 86400;
-    const std::vector<Entry> olds = sorted_entries(machines, [](const MachineFacts& m) {
-        return std::pair{last_facts(m), m.last_run};
-    });
-    const std::vector<Entry> news = sorted_entries(machines, [](const MachineFacts& m) {
-        return std::pair{first_facts(m), m.first_run};
-    });
-
-    // How many old names could have become each new one; only a single one counts.
-    std::vector<unsigned char> single_old(machines.size(), 0);
-    for (const Entry& entry : news) {
-        single_old[entry.machine] =
-            entries_between(olds, entry.key, entry.time - max_gap, entry.time).size() == 1;
-    }
+    // A name matched with the same user has that one candidate among the five facts too, so
+    // the second kind never pairs it again: the two kinds are disjoint.
     std::vector<Rename> renames;
-    for (const Entry& entry : olds) {
-        const std::span<const Entry> candidates =
-            entries_between(news, entry.key, entry.time + 1, entry.time + max_gap + 1);
-        if (candidates.size() == 1 && single_old[candidates[0].machine] != 0) {
-            renames.push_back(
-                {entry.machine, candidates[0].machine, (candidates[0].time - entry.time) / 86400});
-        }
-    }
+    match_renames(machines, RenameKind::same_user, renames);
+    match_renames(machines, RenameKind::other_user, renames);
     std::ranges::sort(renames, {}, &Rename::old_machine);
     return renames;
 }
 
-std::vector<Duplicate> find_duplicates(std::span<const MachineFacts> machines)
+std::vector<DuplicateGroup> find_duplicates(std::span<const MachineFacts> machines)
 {
-    // Sorted by key, then first run; the periods of one key are compared among themselves.
-    const std::vector<Entry> entries = sorted_entries(machines, [](const MachineFacts& m) {
-        return std::pair{last_facts(m), std::min(m.first_run, m.last_run)};
+    // Sorted by key, then first run: the names of one key whose periods overlap, directly or
+    // through others, are consecutive, and a group ends where the next period starts after
+    // every period of the group has ended.
+    const std::vector<Entry> entries = sorted_entries(machines, true, [](const MachineFacts& m) {
+        return std::pair{m.last, std::min(m.first_run, m.last_run)};
     });
-    const auto last_run = [&](const Entry& e) {
-        return std::max(machines[e.machine].first_run, machines[e.machine].last_run);
+    std::vector<DuplicateGroup> groups;
+    std::vector<std::size_t> members;
+    std::int64_t group_end = 0;
+    const auto close_group = [&]() {
+        if (members.size() >= 2) {
+            std::ranges::sort(members);
+            groups.push_back({members});
+        }
+        members.clear();
     };
-
-    std::vector<Duplicate> duplicates;
-    std::vector<std::int64_t> lasts;
-    std::vector<std::size_t> overlaps;
-    for (auto group = entries.begin(); group != entries.end();) {
-        const auto group_end = std::ranges::find_if(
-            group, entries.end(), [&](const Entry& e) { return e.key != group->key; });
-        const std::span<const Entry> members(group, group_end);
-        group = group_end;
-        if (members.size() < 2) {
-            continue;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (i > 0 && (e.key != entries[i - 1].key || e.time > group_end)) {
+            close_group();
         }
-        lasts.clear();
-        for (const Entry& e : members) {
-            lasts.push_back(last_run(e));
-        }
-        std::ranges::sort(lasts);
-        // Another period overlaps this one when it starts no later than this one ends, and
-        // does not end before this one starts (those that end before also start before).
-        overlaps.clear();
-        for (const Entry& e : members) {
-            const auto starting_by_end =
-                std::ranges::upper_bound(members, last_run(e), {}, &Entry::time) - members.begin();
-            const auto ending_before = std::ranges::lower_bound(lasts, e.time) - lasts.begin();
-            overlaps.push_back(static_cast<std::size_t>(starting_by_end - ending_before - 1));
-        }
-        // With one overlap only, the other is the earlier period that ends latest if that one
-        // reaches this one's start, and otherwise the next period to start.
-        std::size_t latest_end = 0;
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            const bool earlier = i > 0 && last_run(members[latest_end]) >= members[i].time;
-            if (overlaps[i] == 1 && !earlier && i + 1 < members.size() && overlaps[i + 1] == 1) {
-                duplicates.push_back({std::min(members[i].machine, members[i + 1].machine),
-                                      std::max(members[i].machine, members[i + 1].machine)});
-            }
-            if (i == 0 || last_run(members[i]) > last_run(members[latest_end])) {
-                latest_end = i;
-            }
-        }
+        const MachineFacts& m = machines[e.machine];
+        const std::int64_t end = std::max(m.first_run, m.last_run);
+        group_end = members.empty() ? end : std::max(group_end, end);
+        members.push_back(e.machine);
     }
-    std::ranges::sort(duplicates, {}, &Duplicate::a);
-    return duplicates;
+    close_group();
+    std::ranges::sort(groups, {}, [](const DuplicateGroup& g) { return g.machines.front(); });
+    return groups;
+}
+
+std::vector<std::size_t> same_people(std::span<const TypedName> names)
+{
+    std::vector<std::size_t> order(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    const auto key = [&names](std::size_t i) { return std::tie(names[i].login, names[i].folded); };
+    std::ranges::sort(order, [&key](std::size_t a, std::size_t b) {
+        return std::pair{key(a), a} < std::pair{key(b), b};
+    });
+    // Each distinct name once, by login then text: the names whose words begin with a name's
+    // words ("name ...") follow it in one run.
+    std::vector<std::size_t> distinct;
+    std::vector<std::size_t> first_of(names.size());
+    for (const std::size_t i : order) {
+        if (distinct.empty() || key(distinct.back()) != key(i)) {
+            distinct.push_back(i);
+        }
+        first_of[i] = distinct.back();
+    }
+    // The names whose words begin with a name's words ("name ...") sort in one run right after
+    // it (folded names hold no other character below a space that could sort between): each
+    // run's end, from a stack of the names whose run is still open.
+    const auto begins = [&](std::size_t shorter, std::size_t longer) {
+        const TypedName& a = names[distinct[shorter]];
+        const TypedName& b = names[distinct[longer]];
+        return a.login == b.login && b.folded.size() > a.folded.size() &&
+               b.folded.starts_with(a.folded) && b.folded[a.folded.size()] == ' ';
+    };
+    std::vector<std::size_t> run_end(distinct.size(), distinct.size());
+    std::vector<std::size_t> open;
+    for (std::size_t d = 0; d < distinct.size(); ++d) {
+        while (!open.empty() && !begins(open.back(), d)) {
+            run_end[open.back()] = d;
+            open.pop_back();
+        }
+        open.push_back(d);
+    }
+    // The names that begin no other: how many up to each position, and the latest of them.
+    std::vector<std::size_t> longest_before(distinct.size() + 1, 0);
+    std::vector<std::size_t> latest_longest(distinct.size(), 0);
+    for (std::size_t d = 0; d < distinct.size(); ++d) {
+        const bool longest = run_end[d] == d + 1;
+        longest_before[d + 1] = longest_before[d] + (longest ? 1 : 0);
+        latest_longest[d] = longest ? d : (d > 0 ? latest_longest[d - 1] : 0);
+    }
+    std::vector<std::size_t> person(distinct.size());
+    for (std::size_t d = 0; d < distinct.size(); ++d) {
+        const bool one_longer =
+            longest_before[run_end[d]] - longest_before[d + 1] == 1 && run_end[d] > d + 1;
+        person[d] = one_longer && !names[distinct[d]].folded.empty()
+                        ? distinct[latest_longest[run_end[d] - 1]]
+                        : distinct[d];
+    }
+    std::vector<std::size_t> result(names.size());
+    for (std::size_t d = 0, i = 0; i < order.size(); ++i) {
+        while (distinct[d] != first_of[order[i]]) {
+            ++d;
+        }
+        result[order[i]] = person[d];
+    }
+    return result;
 }
 
 } // namespace inventario

@@ -47,6 +47,20 @@ std::optional<ChangeKind> classify_change(std::string_view field, std::string_vi
 // U+FFFD first. "  José   GARCÍA " and "jose garcia" fold alike.
 std::string fold_person_name(std::string_view name);
 
+// A person's name typed under a Windows login, folded (fold_person_name).
+struct TypedName {
+    std::uint32_t login; // the login's interned text id
+    std::string_view folded;
+};
+
+// For each typed name, the index of the name that stands for its person. Under one login, a name
+// whose words are the first words of longer names ("maria jose ruiz" of "maria jose ruiz
+// morales") is the person of the one longest name they lead to, a name that begins no other;
+// when they lead to two or more ("ana" of "ana belen" and of "ana maria") it stays a person of
+// its own, as does every name that begins none. Equal names under one login stand for the same
+// index; an empty name stands for itself. Names under different logins are never joined.
+std::vector<std::size_t> same_people(std::span<const TypedName> names);
+
 // The one spelling that counts for a manufacturer's known spellings ("Hewlett-Packard" and "HP"
 // are "HP"; the table is in fleet_rules.cpp), compared without regard to ASCII letter case and
 // white space at the ends; any other text is itself without that white space.
@@ -55,23 +69,40 @@ std::string_view manufacturer_group(std::string_view manufacturer);
 // The empty text's id among the interned texts of MachineFacts.
 inline constexpr std::uint32_t k_empty_text = 0;
 
-// What the rename and duplicate rules know of one machine name: interned text ids (equal texts,
-// equal ids) of its first run's and its latest run's facts, and the times of those runs in
-// seconds.
+// The six facts that the rename and duplicate rules compare of one run, as interned text ids
+// (equal texts, equal ids).
+struct IdentityFacts {
+    std::uint32_t manufacturer = k_empty_text;
+    std::uint32_t model = k_empty_text;
+    std::uint32_t cpu = k_empty_text;
+    std::uint32_t modules = k_empty_text; // the memory modules' sizes
+    std::uint32_t disks = k_empty_text;   // the disks' sizes
+    std::uint32_t windows_user = k_empty_text;
+
+    auto operator<=>(const IdentityFacts&) const = default;
+};
+
+// What the rename and duplicate rules know of one machine name: the facts of its first run and
+// of its latest run, and the times of those runs in seconds.
 struct MachineFacts {
-    std::uint32_t manufacturer, model, cpu, modules, disks, windows_user;
-    std::uint32_t last_manufacturer, last_model, last_cpu, last_modules, last_disks,
-        last_windows_user;
+    IdentityFacts first, last;
     std::int64_t first_run, last_run;
 };
+
+// A rename whose Windows user stayed, or one where the user changed with the name (the PC handed
+// over and renamed at once), judged on the other five facts alone.
+enum class RenameKind : std::uint8_t { same_user, other_user };
 
 struct Rename {
     std::size_t old_machine, new_machine; // indexes into the facts
     std::int64_t gap_days;                // whole days from the old's last to the new's first run
+    RenameKind kind;
 };
 
-struct Duplicate {
-    std::size_t a, b; // indexes into the facts, a < b
+// Names that report at the same time with the same six facts: two (a cloned image, or one PC
+// under two names) or more (a room of identical PCs on one account, or one common image).
+struct DuplicateGroup {
+    std::vector<std::size_t> machines; // indexes into the facts, ascending
 };
 
 // Runs every two to four weeks leave up to about 28 days between a PC's last run under its old
@@ -80,14 +111,15 @@ inline constexpr std::int64_t k_rename_max_gap_days = 30;
 
 // Probable renames: the old name's latest run comes before the new name's first run, at most
 // k_rename_max_gap_days later, with the same six facts (manufacturer, model, CPU, memory modules,
-// disks, Windows user; none of them empty). A name with two or more candidates on either side is
-// left unmatched. Ordered by old_machine.
+// disks, Windows user; none of them empty), or else with the same five facts but the Windows
+// user (RenameKind::other_user; the users differ). A name with two or more candidates on either
+// side, by the facts compared, is left unmatched. Ordered by old_machine.
 std::vector<Rename> find_renames(std::span<const MachineFacts> machines);
 
-// Possible duplicates (a cloned image, or one PC under two names): two names whose periods
-// [first_run, last_run] overlap with the same six facts of their latest runs, none empty. A name
-// that overlaps two or more others with those facts (one model with a common account, not one
-// PC) is left out. Ordered by a.
-std::vector<Duplicate> find_duplicates(std::span<const MachineFacts> machines);
+// Possible duplicates and groups of identical PCs: names whose periods [first_run, last_run]
+// overlap, directly or through others, with the same six facts of their latest runs, none empty.
+// Each group holds every name so linked; two names form a pair, more a group. Ordered by each
+// group's first machine.
+std::vector<DuplicateGroup> find_duplicates(std::span<const MachineFacts> machines);
 
 } // namespace inventario

@@ -158,6 +158,8 @@ std::int64_t use_number(const Use& use, UseValue value)
         return page_date(use.last_run);
     case UseValue::runs:
         return use.runs;
+    case UseValue::who:
+        return use.who;
     }
     return 0;
 }
@@ -404,18 +406,25 @@ std::expected<void, Failure> write_rules_tables(BufferedFile& file, const Fleet&
     });
     rename_table.numbers(k_rename_columns[2].key,
                          [&renames](std::size_t i) { return renames[i].gap_days; });
+    rename_table.numbers(k_rename_columns[3].key, [&renames](std::size_t i) {
+        return renames[i].kind == RenameKind::other_user ? 1 : 0;
+    });
     if (auto written = rename_table.end(); !written) {
         return written;
     }
 
-    const auto& duplicates = fleet.duplicates;
-    TableWriter duplicate_table{file, k_duplicates_table, duplicates.size()};
-    duplicate_table.numbers(k_duplicate_columns[0].key, [&duplicates](std::size_t i) {
-        return static_cast<std::int64_t>(duplicates[i].a);
-    });
-    duplicate_table.numbers(k_duplicate_columns[1].key, [&duplicates](std::size_t i) {
-        return static_cast<std::int64_t>(duplicates[i].b);
-    });
+    // One row per member of a group.
+    std::vector<std::pair<std::int64_t, std::int64_t>> members;
+    for (std::size_t g = 0; g < fleet.duplicates.size(); ++g) {
+        for (const std::size_t machine : fleet.duplicates[g].machines) {
+            members.emplace_back(static_cast<std::int64_t>(g), static_cast<std::int64_t>(machine));
+        }
+    }
+    TableWriter duplicate_table{file, k_duplicates_table, members.size()};
+    duplicate_table.numbers(k_duplicate_columns[0].key,
+                            [&members](std::size_t i) { return members[i].first; });
+    duplicate_table.numbers(k_duplicate_columns[1].key,
+                            [&members](std::size_t i) { return members[i].second; });
     return duplicate_table.end();
 }
 

@@ -72,16 +72,17 @@ TEST(DataContract, WrittenAsOneObjectThatNamesEveryTableFigureAndUnit)
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.front(), '{');
     EXPECT_EQ(out.back(), '}');
-    for (const std::string_view part :
-         {R"j("tablas":{"equipos":{"nombre":"texto",)j", R"j("memoriaBytes":"bytes")j",
-          R"j("usos":{"equipo":"equipo",)j",
-          R"j("semanas":{"lunes":"fecha","ejecuciones":"cifra"})j",
-          R"j("renombres":{"anterior":"equipo","nuevo":"equipo","dias":"cifra"})j",
-          R"j("duplicados":{"a":"equipo","b":"equipo"})j",
-          R"j({"clave":"memoria-baja","rotulo":"Memoria: baja","baja":true})j",
-          R"j("resumen":{"equipos":"cifra",)j", R"j("unidades":["B","KB","MB","GB","TB","PB"])j",
-          R"j({"titulo":"Memoria total (GB)","clave":"memoriaBytes","formato":"gb"})j",
-          R"j("campos":{"total_memory":"Memoria",)j"}) {
+    for (
+        const std::string_view part :
+        {R"j("tablas":{"equipos":{"nombre":"texto",)j", R"j("memoriaBytes":"bytes")j",
+         R"j("usos":{"equipo":"equipo",)j",
+         R"j("semanas":{"lunes":"fecha","ejecuciones":"cifra"})j",
+         R"j("renombres":{"anterior":"equipo","nuevo":"equipo","dias":"cifra","otroUsuario":"sino"})j",
+         R"j("duplicados":{"grupo":"cifra","equipo":"equipo"})j",
+         R"j({"clave":"memoria-baja","rotulo":"Memoria: baja","baja":true})j",
+         R"j("resumen":{"equipos":"cifra",)j", R"j("unidades":["B","KB","MB","GB","TB","PB"])j",
+         R"j({"titulo":"Memoria total (GB)","clave":"memoriaBytes","formato":"gb"})j",
+         R"j("campos":{"total_memory":"Memoria",)j"}) {
         EXPECT_NE(out.find(part), std::string::npos) << part << " not in " << out;
     }
 }

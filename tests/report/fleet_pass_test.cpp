@@ -23,6 +23,7 @@ struct TestRun {
     std::string person = "Ana";
     std::string manufacturer = "Fabricante";
     std::string modules = "8 GB";
+    std::string login = "CONTOSO\\u";
 };
 
 // The row's fields; its id and key (the name in capitals: letter case aside, one machine) kept in
@@ -35,7 +36,7 @@ void add_fields(std::vector<std::optional<std::string_view>>& fields, std::strin
     std::transform(key.begin(), key.end(), key.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
     fields = {id,         key,         run.date, run.name, run.manufacturer, "Modelo",  "CPU",
-              run.memory, run.modules, "1 TB",   "1 TB",   "CONTOSO\\u",     run.person};
+              run.memory, run.modules, "1 TB",   "1 TB",   run.login,        run.person};
 }
 
 struct PassResult {
@@ -389,6 +390,46 @@ TEST(FleetOrder, NamesSortAsTheCollationPadsTheShorterWithSpaces)
         fleet.machines.emplace_back();
     }
     EXPECT_EQ(fleet.machines_by_name(), (std::vector<std::uint32_t>{4, 2, 1, 3, 0}));
+}
+
+// A name typed with its first words only is the person of the longer name under the same login,
+// on any machine; under another login, or beginning two names, it stays apart.
+TEST(FleetPass, CountsAPersonTypedWithoutTheSecondSurnameOnce)
+{
+    const std::string mruiz = "CONSEJERIA\\mruiz2";
+    const std::vector<TestRun> table{
+        {1, day(1), "PC-A", "8 GB", "Mar\u00eda Jos\u00e9 Ruiz Morales", "F", "8 GB", mruiz},
+        {2, day(2), "PC-A", "8 GB", "maria jose ruiz", "F", "8 GB", mruiz},
+        {3, day(3), "PC-B", "8 GB", "Mar\u00eda Jos\u00e9 Ruiz", "F", "8 GB", mruiz},
+        {4, day(4), "PC-C", "8 GB", "Mar\u00eda Jos\u00e9 Ruiz", "F", "8 GB", "CONSEJERIA\\otra"},
+        {5, day(5), "PC-D", "8 GB", "Ana"},
+        {6, day(6), "PC-D", "8 GB", "Ana Bel\u00e9n"},
+        {7, day(7), "PC-D", "8 GB", "Ana Mar\u00eda"},
+        {8, day(8), "PC-D", "8 GB", ""},
+    };
+    const Fleet fleet = run_pass(table).fleet;
+    // María José Ruiz Morales; María José Ruiz under the other login; Ana, Ana Belén and Ana
+    // María ("Ana" begins two names: apart).
+    EXPECT_EQ(fleet.people, 5);
+    std::map<std::string, std::set<std::uint32_t>> who; // by "login person"
+    for (const Use& use : fleet.uses) {
+        who[std::string{fleet.texts.text(use.windows_user)} + " " +
+            std::string{fleet.texts.text(use.person)}]
+            .insert(use.who);
+    }
+    const auto only = [&who](const std::string& key) {
+        EXPECT_EQ(who[key].size(), 1U) << key;
+        return who[key].empty() ? 0 : *who[key].begin();
+    };
+    const std::uint32_t maria = only(mruiz + " Mar\u00eda Jos\u00e9 Ruiz Morales");
+    EXPECT_NE(maria, 0U);
+    EXPECT_EQ(only(mruiz + " maria jose ruiz"), maria);
+    EXPECT_EQ(only(mruiz + " Mar\u00eda Jos\u00e9 Ruiz"), maria);
+    EXPECT_NE(only("CONSEJERIA\\otra Mar\u00eda Jos\u00e9 Ruiz"), maria);
+    const std::set<std::uint32_t> anas{only("CONTOSO\\u Ana"), only("CONTOSO\\u Ana Bel\u00e9n"),
+                                       only("CONTOSO\\u Ana Mar\u00eda")};
+    EXPECT_EQ(anas.size(), 3U);
+    EXPECT_EQ(only("CONTOSO\\u "), 0U);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "report/fleet_rules.h"
 
+#include "report/calendar.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -170,20 +172,72 @@ TEST(ManufacturerGroup, GroupsKnownSpellings)
     }
 }
 
-using Facts = std::array<std::uint32_t, 6>; // manufacturer, model, CPU, modules, disks, user
-constexpr Facts pc{1, 2, 3, 4, 5, 6};
-constexpr std::int64_t day = 86400;
+TEST(SamePeople, JoinsANameToTheLongerOneItBeginsUnderItsLogin)
+{
+    struct Name {
+        std::uint32_t login;
+        std::string_view folded;
+        std::size_t person; // the index of the name that stands for it
+    };
+    const struct {
+        std::string_view name;
+        std::vector<Name> names;
+    } cases[] = {
+        {"without the second surname",
+         {{1, "maria jose ruiz", 1}, {1, "maria jose ruiz morales", 1}}},
+        {"listed the other way round",
+         {{1, "maria jose ruiz morales", 0}, {1, "maria jose ruiz", 0}}},
+        {"through a middle one",
+         {{1, "maria", 2}, {1, "maria jose", 2}, {1, "maria jose ruiz", 2}}},
+        {"another login", {{1, "maria jose ruiz", 0}, {2, "maria jose ruiz morales", 1}}},
+        {"the first words only, not letters",
+         {{1, "ana", 0}, {1, "anabel", 1}, {1, "jose mar", 2}, {1, "jose maria", 3}}},
+        {"the last words are not the first",
+         {{1, "ruiz morales", 0}, {1, "maria jose ruiz morales", 1}}},
+        {"a name that begins two stays apart",
+         {{1, "ana", 0}, {1, "ana belen", 1}, {1, "ana maria", 2}}},
+        {"two that lead to one",
+         {{1, "ana", 2}, {1, "ana belen", 2}, {1, "ana belen gil", 2}, {1, "luis", 3}}},
+        {"the same name twice", {{1, "luis gil", 0}, {1, "luis", 0}, {1, "luis gil", 0}}},
+        {"a name beginning one under its login, two under all",
+         {{1, "ana", 1},
+          {1, "ana belen", 1},
+          {2, "ana", 2},
+          {2, "ana maria", 3},
+          {2, "ana luz", 4}}},
+        {"no name", {{1, "", 0}, {1, "ana", 1}}},
+        // A control character sorts between a name and its longer ones: it stays apart.
+        {"a character below a space", {{1, "ana", 0}, {1, "ana\x01x", 1}, {1, "ana belen", 2}}},
+        {"nothing", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TypedName> names;
+        std::vector<std::size_t> expected;
+        for (const Name& n : c.names) {
+            names.push_back({n.login, n.folded});
+            expected.push_back(n.person);
+        }
+        EXPECT_EQ(same_people(names), expected);
+    }
+}
 
+using Facts = IdentityFacts;
+constexpr Facts pc{1, 2, 3, 4, 5, 6};
+constexpr std::int64_t day = k_seconds_per_day;
+
+// The facts with one of them (0 manufacturer, 1 model, 2 CPU, 3 modules, 4 disks, 5 user) set.
 Facts with(Facts facts, std::size_t fact, std::uint32_t id)
 {
-    facts[fact] = id;
+    std::uint32_t* const fields[] = {&facts.manufacturer, &facts.model, &facts.cpu,
+                                     &facts.modules,      &facts.disks, &facts.windows_user};
+    *fields[fact] = id;
     return facts;
 }
 
 MachineFacts machine(Facts first, Facts last, std::int64_t first_run, std::int64_t last_run)
 {
-    return {first[0], first[1], first[2], first[3], first[4], first[5],  last[0],
-            last[1],  last[2],  last[3],  last[4],  last[5],  first_run, last_run};
+    return {first, last, first_run, last_run};
 }
 
 MachineFacts machine(Facts facts, std::int64_t first_run, std::int64_t last_run)
@@ -193,31 +247,35 @@ MachineFacts machine(Facts facts, std::int64_t first_run, std::int64_t last_run)
 
 TEST(FindRenames, MatchesOneNameThatFollowsAnother)
 {
-    using Found = std::tuple<std::size_t, std::size_t, std::int64_t>;
+    using Found = std::tuple<std::size_t, std::size_t, std::int64_t, bool>; // bool: other user
+    constexpr bool same = false;
+    constexpr bool other = true;
     const struct {
         std::string_view name;
         std::vector<MachineFacts> machines;
         std::vector<Found> renames;
     } cases[] = {
-        {"a rename", {machine(pc, 0, 100 * day), machine(pc, 110 * day, 200 * day)}, {{0, 1, 10}}},
+        {"a rename",
+         {machine(pc, 0, 100 * day), machine(pc, 110 * day, 200 * day)},
+         {{0, 1, 10, same}}},
         {"listed in any order",
          {machine(with(pc, 5, 9), 0, day), machine(pc, 110 * day, 200 * day),
           machine(pc, 0, 100 * day)},
-         {{2, 1, 10}}},
+         {{2, 1, 10, same}}},
         {"gap of 30 days",
          {machine(pc, 0, 100 * day), machine(pc, 130 * day, 200 * day)},
-         {{0, 1, 30}}},
+         {{0, 1, 30, same}}},
         {"gap of 30 days and a second",
          {machine(pc, 0, 100 * day), machine(pc, 130 * day + 1, 200 * day)},
          {}},
         {"the same second", {machine(pc, 0, 100 * day), machine(pc, 100 * day, 200 * day)}, {}},
         {"a second later",
          {machine(pc, 0, 100 * day), machine(pc, 100 * day + 1, 200 * day)},
-         {{0, 1, 0}}},
+         {{0, 1, 0, same}}},
         {"overlapping", {machine(pc, 0, 100 * day), machine(pc, 90 * day, 200 * day)}, {}},
         {"the new name first",
          {machine(pc, 110 * day, 200 * day), machine(pc, 0, 100 * day)},
-         {{1, 0, 10}}},
+         {{1, 0, 10, same}}},
         {"another manufacturer",
          {machine(pc, 0, 100 * day), machine(with(pc, 0, 7), 110 * day, 200 * day)},
          {}},
@@ -235,7 +293,41 @@ TEST(FindRenames, MatchesOneNameThatFollowsAnother)
          {}},
         {"another user",
          {machine(pc, 0, 100 * day), machine(with(pc, 5, 7), 110 * day, 200 * day)},
+         {{0, 1, 10, other}}},
+        {"another user, 31 days",
+         {machine(pc, 0, 100 * day), machine(with(pc, 5, 7), 131 * day, 200 * day)},
          {}},
+        {"another user and other disks",
+         {machine(pc, 0, 100 * day), machine(with(with(pc, 5, 7), 4, 8), 110 * day, 200 * day)},
+         {}},
+        {"another user, no model",
+         {machine(with(pc, 1, k_empty_text), 0, 100 * day),
+          machine(with(with(pc, 1, k_empty_text), 5, 7), 110 * day, 200 * day)},
+         {}},
+        {"no user before, one after",
+         {machine(with(pc, 5, k_empty_text), 0, 100 * day), machine(pc, 110 * day, 200 * day)},
+         {{0, 1, 10, other}}},
+        {"another user, the old name's latest user",
+         {machine(pc, with(pc, 5, 7), 0, 100 * day), machine(with(pc, 5, 8), 110 * day, 200 * day)},
+         {{0, 1, 10, other}}},
+        {"another user, two new names",
+         {machine(pc, 0, 100 * day), machine(with(pc, 5, 7), 105 * day, 200 * day),
+          machine(with(pc, 5, 8), 110 * day, 200 * day)},
+         {}},
+        {"another user, two old names",
+         {machine(pc, 0, 100 * day), machine(with(pc, 5, 8), 0, 102 * day),
+          machine(with(pc, 5, 7), 110 * day, 200 * day)},
+         {}},
+        // The same user's candidate is matched first; the other user's is not a second one for it.
+        {"a same-user and an other-user candidate",
+         {machine(pc, 0, 100 * day), machine(pc, 105 * day, 200 * day),
+          machine(with(pc, 5, 7), 110 * day, 200 * day)},
+         {{0, 1, 5, same}}},
+        {"one of each kind",
+         {machine(pc, 0, 100 * day), machine(pc, 110 * day, 200 * day),
+          machine(with(pc, 2, 9), 0, 100 * day),
+          machine(with(with(pc, 2, 9), 5, 7), 120 * day, 200 * day)},
+         {{0, 1, 10, same}, {2, 3, 20, other}}},
         {"no user",
          {machine(with(pc, 5, k_empty_text), 0, 100 * day),
           machine(with(pc, 5, k_empty_text), 110 * day, 200 * day)},
@@ -246,13 +338,13 @@ TEST(FindRenames, MatchesOneNameThatFollowsAnother)
          {}},
         {"the old name's latest facts",
          {machine(with(pc, 3, 8), pc, 0, 100 * day), machine(pc, 110 * day, 200 * day)},
-         {{0, 1, 10}}},
+         {{0, 1, 10, same}}},
         {"not the old name's first facts",
          {machine(pc, with(pc, 3, 8), 0, 100 * day), machine(pc, 110 * day, 200 * day)},
          {}},
         {"the new name's first facts",
          {machine(pc, 0, 100 * day), machine(pc, with(pc, 3, 8), 110 * day, 200 * day)},
-         {{0, 1, 10}}},
+         {{0, 1, 10, same}}},
         {"not the new name's latest facts",
          {machine(pc, 0, 100 * day), machine(with(pc, 3, 8), pc, 110 * day, 200 * day)},
          {}},
@@ -266,30 +358,31 @@ TEST(FindRenames, MatchesOneNameThatFollowsAnother)
         {"a second candidate too late",
          {machine(pc, 0, 100 * day), machine(pc, 110 * day, 120 * day),
           machine(pc, 300 * day, 400 * day)},
-         {{0, 1, 10}}},
+         {{0, 1, 10, same}}},
         {"a chain",
          {machine(pc, 0, 100 * day), machine(pc, with(pc, 3, 8), 110 * day, 200 * day),
           machine(with(pc, 3, 8), 210 * day, 300 * day)},
-         {{0, 1, 10}, {1, 2, 10}}},
+         {{0, 1, 10, same}, {1, 2, 10, same}}},
         {"two PCs renamed",
          {machine(pc, 0, 100 * day), machine(with(pc, 5, 7), 0, 100 * day),
           machine(with(pc, 5, 7), 120 * day, 200 * day), machine(pc, 110 * day, 200 * day)},
-         {{0, 3, 10}, {1, 2, 20}}},
+         {{0, 3, 10, same}, {1, 2, 20, same}}},
         {"nothing", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Found> found;
         for (const Rename& r : find_renames(c.machines)) {
-            found.emplace_back(r.old_machine, r.new_machine, r.gap_days);
+            found.emplace_back(r.old_machine, r.new_machine, r.gap_days,
+                               r.kind == RenameKind::other_user);
         }
         EXPECT_EQ(found, c.renames);
     }
 }
 
-TEST(FindDuplicates, MatchesTwoNamesThatReportTogether)
+TEST(FindDuplicates, GroupsNamesThatReportTogether)
 {
-    using Found = std::pair<std::size_t, std::size_t>;
+    using Found = std::vector<std::size_t>;
     const struct {
         std::string_view name;
         std::vector<MachineFacts> machines;
@@ -332,7 +425,7 @@ TEST(FindDuplicates, MatchesTwoNamesThatReportTogether)
         {"three together",
          {machine(pc, 0, 100 * day), machine(pc, 50 * day, 150 * day),
           machine(pc, 60 * day, 70 * day)},
-         {}},
+         {{0, 1, 2}}},
         {"a third apart",
          {machine(pc, 300 * day, 400 * day), machine(pc, 0, 100 * day),
           machine(pc, 50 * day, 150 * day)},
@@ -340,11 +433,26 @@ TEST(FindDuplicates, MatchesTwoNamesThatReportTogether)
         {"one overlapping two",
          {machine(pc, 0, 100 * day), machine(pc, 50 * day, 60 * day),
           machine(pc, 90 * day, 200 * day)},
-         {}},
+         {{0, 1, 2}}},
         {"a chain",
+         {machine(pc, 190 * day, 300 * day), machine(pc, 0, 100 * day),
+          machine(pc, 90 * day, 200 * day)},
+         {{0, 1, 2}}},
+        {"a chain and one after it",
          {machine(pc, 0, 100 * day), machine(pc, 90 * day, 200 * day),
-          machine(pc, 190 * day, 300 * day)},
-         {}},
+          machine(pc, 200 * day + 1, 300 * day), machine(pc, 250 * day, 260 * day)},
+         {{0, 1}, {2, 3}}},
+        // The third overlaps the first only, not the second: one group through the first.
+        {"a long one holds the group",
+         {machine(pc, 0, 1000 * day), machine(pc, 10 * day, 20 * day),
+          machine(pc, 500 * day, 600 * day)},
+         {{0, 1, 2}}},
+        {"a room of five and a pair of another user",
+         {machine(pc, 0, 100 * day), machine(with(pc, 5, 7), 0, 100 * day),
+          machine(pc, 5 * day, 90 * day), machine(pc, 1 * day, 99 * day),
+          machine(with(pc, 5, 7), 50 * day, 60 * day), machine(pc, 2 * day, 80 * day),
+          machine(pc, 3 * day, 70 * day)},
+         {{0, 2, 3, 5, 6}, {1, 4}}},
         {"a long one and a later one",
          {machine(pc, 0, 1000 * day), machine(pc, 2000 * day, 2100 * day),
           machine(pc, 500 * day, 600 * day)},
@@ -359,15 +467,16 @@ TEST(FindDuplicates, MatchesTwoNamesThatReportTogether)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Found> found;
-        for (const Duplicate& d : find_duplicates(c.machines)) {
-            found.emplace_back(d.a, d.b);
+        for (const DuplicateGroup& g : find_duplicates(c.machines)) {
+            found.push_back(g.machines);
         }
         EXPECT_EQ(found, c.duplicates);
     }
 }
 
 // A fleet of 300,000 names: pairs that are renames, and a crowd of 100,000 with the same facts
-// and overlapping periods, where comparing every two names would be 5e9 comparisons.
+// and overlapping periods, where comparing every two names would be 5e9 comparisons; every name
+// has the same hardware, so the rule with another user finds none but compares them all.
 TEST(FleetRules, ScaleToALargeFleet)
 {
     constexpr std::uint32_t pairs = 100'000;
@@ -384,7 +493,11 @@ TEST(FleetRules, ScaleToALargeFleet)
     ASSERT_EQ(renames.size(), pairs);
     EXPECT_EQ(renames.back().old_machine, 2 * pairs - 2);
     EXPECT_EQ(renames.back().new_machine, 2 * pairs - 1);
-    EXPECT_TRUE(find_duplicates(machines).empty());
+    // The crowd is one group; each rename's two names never report together.
+    const std::vector<DuplicateGroup> groups = find_duplicates(machines);
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(groups[0].machines.size(), pairs);
+    EXPECT_EQ(groups[0].machines.front(), 2 * pairs);
 }
 
 } // namespace

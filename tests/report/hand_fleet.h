@@ -22,8 +22,8 @@ inline constexpr DateKey k_hand_now = 20260310120000;
 // Three machines as a pass leaves them, made by hand so that a writer's test needs no server.
 // In the order of the data (their first runs' ids): PC-RECEPCIÓN, "=PC-A;1" (which sorts first
 // by name, and whose texts a CSV must quote and defuse) and PC-VIEJO (a zero date for its first
-// run); two changes, newest first, of which the second no longer holds; one rename, one
-// duplicate pair, two weeks.
+// run); two changes, newest first, of which the second no longer holds; one rename with another
+// Windows user, one group of identical PCs, two weeks.
 inline Fleet hand_fleet()
 {
     Fleet fleet;
@@ -55,11 +55,13 @@ inline Fleet hand_fleet()
              "4 GB", "1 TB", "1 TB", "", ""},
             0, 20260105000000, 2);
     fleet.space_weight = " ";
+    // The two people are numbered 1 and 2; a use without a name is 0.
     fleet.uses = {
-        {0, text("CONTOSO\\ana"), text("Ana Núñez"), 3, k_no_index, 20260105080000, 20260302093000},
+        {0, text("CONTOSO\\ana"), text("Ana Núñez"), 3, k_no_index, 20260105080000, 20260302093000,
+         1},
         {1, text("CONTOSO\\luis"), text("Luis \"Lucho\""), 2, k_no_index, 20260216101500,
-         20260223110000},
-        {2, 0, 0, 2, k_no_index, 0, 20260105000000},
+         20260223110000, 2},
+        {2, 0, 0, 2, k_no_index, 0, 20260105000000, 0},
     };
     fleet.changes = {
         {0, 0, ChangeKind::memory_up, text("8 GB"), text("16 GB"), text("8 GB"), text("8 GB, 8 GB"),
@@ -68,8 +70,8 @@ inline Fleet hand_fleet()
          20260216101500, 20260220090000},
     };
     fleet.weeks = {{1767571200, 3}, {1771200000, 4}};
-    fleet.renames = {{2, 0, 0}};
-    fleet.duplicates = {{0, 1}};
+    fleet.renames = {{2, 0, 0, RenameKind::other_user}};
+    fleet.duplicates = {{{0, 1, 2}}};
     fleet.runs = 7;
     fleet.people = 2;
     fleet.first_run = 0;

@@ -367,6 +367,7 @@ TEST(PageData, TheUsesTheChangesAndTheRulesTables)
     EXPECT_EQ(unpacked(uses["primera"]), (Numbers{1767600000, 1771236900, k_zero_date}));
     EXPECT_EQ(unpacked(uses["ultima"]), (Numbers{1772443800, 1771844400, 1767571200}));
     EXPECT_EQ(unpacked(uses["ejecuciones"]), (Numbers{3, 2, 2}));
+    EXPECT_EQ(unpacked(uses["quien"]), (Numbers{1, 2, 0}));
 
     const Json& changes = read.data["cambios"];
     EXPECT_EQ(unpacked(changes["equipo"]), (Numbers{0, 1}));
@@ -388,8 +389,10 @@ TEST(PageData, TheUsesTheChangesAndTheRulesTables)
     EXPECT_EQ(unpacked(read.data["renombres"]["anterior"]), (Numbers{2}));
     EXPECT_EQ(unpacked(read.data["renombres"]["nuevo"]), (Numbers{0}));
     EXPECT_EQ(unpacked(read.data["renombres"]["dias"]), (Numbers{0}));
-    EXPECT_EQ(unpacked(read.data["duplicados"]["a"]), (Numbers{0}));
-    EXPECT_EQ(unpacked(read.data["duplicados"]["b"]), (Numbers{1}));
+    EXPECT_EQ(unpacked(read.data["renombres"]["otroUsuario"]), (Numbers{1}));
+    // One row per member of a group.
+    EXPECT_EQ(unpacked(read.data["duplicados"]["grupo"]), (Numbers{0, 0, 0}));
+    EXPECT_EQ(unpacked(read.data["duplicados"]["equipo"]), (Numbers{0, 1, 2}));
 }
 
 TEST(PageData, AFleetWithoutRunsHasEmptyTablesAndNoDates)

@@ -36,7 +36,7 @@ class PageError(Exception):
 # The script's modules, in the order they are joined: each may use the ones before it.
 MODULES = (
     "datos.js", "formatos.js", "fragmento.js", "estado.js", "busqueda.js", "filtros.js",
-    "csv.js", "escalas.js", "dom.js", "tabla.js", "flota.js", "resumen.js", "equipos.js",
+    "personas.js", "csv.js", "escalas.js", "dom.js", "tabla.js", "flota.js", "resumen.js", "equipos.js",
     "cambios.js", "historial.js", "renombres.js", "modelos.js", "graficos.js", "exportar.js",
     "main.js",
 )

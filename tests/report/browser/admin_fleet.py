@@ -67,10 +67,49 @@ def _stories():
     return runs
 
 
+# The rules' stories: PCs counted once whatever their names, people whatever their spellings.
+RULES_LOGIN = "CONSEJERIA\\mruiz2"
+# (spelling, runs) of one person under one login, the most runs first.
+RULES_SPELLINGS = [("María José Ruiz Morales", 3), ("María José Ruiz", 2), ("maria jose ruiz", 1)]
+ROOM = ["PC-FORMACION-{:02}".format(i) for i in range(1, 13)]
+
+
+def _rules_stories():
+    runs = []
+    # Renamed when handed over: the name and the Windows user changed at once, 8 days apart.
+    same = dict(manufacturer="Dell Inc.", model="Latitude 5420", memory="16 GB", modules="16 GB",
+                cpu="Intel(R) Core(TM) i5-1145G7 @ 2.60GHz")
+    runs += [run("PC-OBRAS-01", a * DAY, user="CONTOSO\\lmora", person="Luis Mora", **same)
+             for a in (100, 70)]
+    runs += [run("PC-URBANISMO-01", a * DAY, user="CONTOSO\\egarcia", person="Elena García", **same)
+             for a in (62, 20, 2)]
+    # One person who types her name with and without her second surname, on two PCs.
+    same = dict(user=RULES_LOGIN, model="HP ProBook 445 G7", memory="8 GB", modules="8 GB")
+    ages = iter(range(60, 0, -7))
+    for spelling, count in RULES_SPELLINGS:
+        runs += [run("PC-CONSEJ-01", next(ages) * DAY, person=spelling, **same) for _ in range(count)]
+    runs += [run("PC-CONSEJ-02", 9 * DAY, person="María José Ruiz", disks="238 GB", **same)]
+    # A training room: twelve identical PCs on one account, reporting side by side.
+    same = dict(user="CONTOSO\\formacion", person="Formación", manufacturer="Dell Inc.",
+                model="OptiPlex 5090", memory="8 GB", modules="8 GB", disks="238 GB")
+    for i, name in enumerate(ROOM):
+        runs += [run(name, a * DAY + 60 * i, **same) for a in (40, 20, 3)]
+    return runs
+
+
 # What the page must answer about the stories above.
 TRUTH = {
-    "renames": [["PC-VENTAS-01", "PC-COMERCIAL-01", 5], ["PC-LAB-VIEJO", "PC-LAB-NUEVO", 15]],
+    "renames": [["PC-VENTAS-01", "PC-COMERCIAL-01", 5], ["PC-LAB-VIEJO", "PC-LAB-NUEVO", 15],
+                ["PC-OBRAS-01", "PC-URBANISMO-01", 8]],
+    # The renames whose Windows user changed with the name.
+    "renamesOtherUser": ["PC-OBRAS-01"],
     "duplicates": [["PC-AULA-A", "PC-AULA-B"]],
+    # Groups of three or more identical PCs, each as its names.
+    "rooms": [ROOM],
+    # One person under one login, with the spellings seen, on the PCs where she typed them.
+    "personByLogin": {"login": RULES_LOGIN, "machine": "PC-CONSEJ-01", "also": "PC-CONSEJ-02",
+                      "spellings": [s for s, _ in RULES_SPELLINGS],
+                      "runs": sum(n for _, n in RULES_SPELLINGS)},
     # (machine, kind, still holds on its latest run)
     "kinds": [["PC-MEM-01", "memoria-baja", "si"], ["PC-MEM-02", "memoria-baja", "no"],
               ["PC-MEM-02", "memoria-alta", "si"], ["PC-USB-01", "disco-anadido", "no"],
@@ -88,7 +127,7 @@ TRUTH = {
 
 
 def fleet():
-    return Fleet(runs=Fleet().runs + _stories())
+    return Fleet(runs=Fleet().runs + _stories() + _rules_stories())
 
 
 def _literal(text):

@@ -231,10 +231,10 @@ async function main() {
 
     await named("summary counts", async () => {
       step("How many PCs");
-      // How many PCs: active, names, estimated physical PCs, each figure written alike.
-      same(number(await text("#total-activos")), expected.active, "active machines in #total-activos");
+      // How many PCs: the PCs, the names as the second figure, the active PCs, each figure written alike.
+      same(number(await text("#total-activos")), expected.active, "active PCs in #total-activos");
       same(number(await text("#total-equipos")), expected.machines, "machine names in #total-equipos");
-      same(number(await text("#total-equipos-estimados")), expected.estimated, "estimated PCs in #total-equipos-estimados");
+      same(number(await text("#total-equipos-estimados")), expected.estimated, "PCs in #total-equipos-estimados");
       same(number(await text("#total-ejecuciones")), expected.runs, "runs in the summary");
       same(number(await text("#total-personas")), expected.people, "people with names folded in #total-personas");
       check(/mayúsculas, acentos ni espacios/.test(await text("#nota-personas")), "the people count says that names are folded");
@@ -246,12 +246,12 @@ async function main() {
       await open("");
       // The machine table: the first page of rows, the count of all of them, and the next page.
       const firstPage = await rows("tabla-equipos");
-      same(firstPage.length, Math.min(100, expected.machines), "rows on the first page of the machine table");
-      same(number(await text("#equipos-filtrados")), expected.machines, "every machine counted in #equipos-filtrados");
+      same(firstPage.length, Math.min(100, expected.estimated), "rows on the first page of the machine table");
+      same(number(await text("#equipos-filtrados")), expected.estimated, "every PC counted in #equipos-filtrados");
       same((await headers("tabla-equipos")).map((h) => h.trim()), expected.machineColumns, "machine table columns");
       await page.click("#paginas-equipos button:last-of-type");
       const secondPage = await rows("tabla-equipos");
-      same(secondPage.length, Math.min(100, expected.machines - 100), "rows on the second page");
+      same(secondPage.length, Math.min(100, expected.estimated - 100), "rows on the second page");
       check(secondPage[0][0] !== firstPage[0][0], "the second page shows other machines");
       await page.click("#paginas-equipos button:first-of-type");
 
@@ -263,7 +263,7 @@ async function main() {
       await rowsPerPage("tabla-equipos", 1000);
       const cpuTitles = await page.$$eval("#tabla-equipos tbody tr", (trs) => trs.map((tr) => tr.cells[3].title || tr.cells[3].textContent));
       const allRows = (await rows("tabla-equipos")).map((r, i) => [...r.slice(0, 3), cpuTitles[i], ...r.slice(4)]);
-      same(allRows.length, expected.machines, "rows with 1000 per page");
+      same(allRows.length, expected.estimated, "rows with 1000 per page");
       same(allRows.map((r) => r[0]), allRows.map((r) => r[0]).sort(byName), "machines sorted by name at first");
       for (const value of expected.hostile) {
         const row = allRows.find((r) => r[0] === value);
@@ -334,7 +334,7 @@ async function main() {
       await search(expected.capacitySearch.words);
       same(await machineNames(), [...expected.capacitySearch.names].sort(byName), "machines found by " + expected.capacitySearch.words);
       await search("");
-      same(number(await text("#equipos-filtrados")), expected.machines, "an empty search shows every machine again");
+      same(number(await text("#equipos-filtrados")), expected.estimated, "an empty search shows every PC again");
     });
 
     step("Which PCs have less");
@@ -467,11 +467,81 @@ async function main() {
     await named("renames and duplicates with their evidence", async () => {
       await open("");
       // Renames and duplicates with their evidence.
-      same((await rows("tabla-renombres")).map((r) => [r[0], r[1], number(r[4])]).sort(), [...expected.truth.renames].sort(), "the renames table");
-      for (const r of await rows("tabla-renombres")) check(r[5].includes("HP") || r[5].includes("LENOVO"), "a rename shows what matched: " + r[5]);
-      same((await rows("tabla-duplicados")).map((r) => [r[0], r[2]].sort()), expected.truth.duplicates, "the duplicates table");
+      const renameColumns = await headers("tabla-renombres");
+      const at = (title) => renameColumns.indexOf(title);
+      same((await rows("tabla-renombres")).map((r) => [r[0], r[1], number(r[at("Días entre ambas")])]).sort(), [...expected.truth.renames].sort(), "the renames table");
+      for (const r of await rows("tabla-renombres")) check(/HP|LENOVO|Dell/.test(r[renameColumns.findIndex((h) => h.startsWith("Coinciden"))]), "a rename shows what matched: " + r.join(" | "));
+      same((await rows("tabla-duplicados")).filter((r) => number(r[4]) === 2).map((r) => [r[0], r[2]].sort()), expected.truth.duplicates, "the duplicates table's pairs");
       check(/número de serie/.test(await text("#renombres")), "the renames section states its limits");
 
+    });
+
+    // The rules' checks: PCs counted once whatever their names, renames with a new user, rooms
+    // of identical PCs, people whatever their spellings.
+    await named("rules: an old name is marked with its new name and counted once", async () => {
+      await open("");
+      const [oldName, newName] = expected.truth.renames[1]; // renamed recently: not silent yet
+      check(!(await machineNames()).includes(oldName), "the old name " + oldName + " is not in the machine table by default");
+      const old = expected.renamedOld.length;
+      check((await text("#nota-nombres")).includes("Hay " + old + " nombres más que equipos"), "the summary says why names and PCs differ: " + (await text("#nota-nombres")));
+      same(await page.$eval("#nombres-antiguos", (c) => c.checked), false, "the switch of the old names is off");
+      await page.click("#nombres-antiguos");
+      await page.waitForFunction(() => location.hash.includes("nombres-antiguos=si"), { timeout: 30000 });
+      same(number(await text("#equipos-filtrados")), expected.machines, "with the switch, every name in #equipos-filtrados");
+      same(number(await text("#total-activos")), expected.activeNames, "with the switch, active names in #total-activos");
+      await open("nombres-antiguos=si");
+      same(await page.$eval("#nombres-antiguos", (c) => c.checked), true, "the switch from the address");
+      await rowsPerPage("tabla-equipos", 1000);
+      const marked = await page.$$eval("#tabla-equipos tbody tr[data-ahora]", (trs) => trs.map((tr) => [tr.cells[0].querySelector("button").textContent, tr.dataset.ahora]));
+      same(marked.sort(), expected.truth.renames.map((r) => [r[0], r[1]]).sort(), "old names carry data-ahora with their new name");
+      const opened = await page.$$eval("#tabla-equipos tbody tr[data-ahora]", (trs, name) => {
+        const tr = trs.find((t) => t.cells[0].querySelector("button").textContent === name);
+        const ahora = tr ? tr.querySelector(".ahora") : null;
+        if (!ahora) return null;
+        const text = ahora.textContent;
+        ahora.querySelector("button").click();
+        return text;
+      }, oldName);
+      same(opened, " ahora " + newName, "the old name shows \"ahora <new name>\"");
+      same(await text("#historial-titulo"), "Historial de " + newName, "\"ahora\" opens the new name's history");
+      // The changes and the silent list mark an old name too.
+      await open("cambios-tipo=todos");
+      await rowsPerPage("tabla-cambios", 1000);
+      const changesMarked = await page.$$eval("#tabla-cambios tbody tr[data-ahora]", (trs) => [...new Set(trs.map((tr) => tr.dataset.ahora))]);
+      check(changesMarked.every((n) => expected.truth.renames.some((r) => r[1] === n)), "changes of an old name carry its new name: " + changesMarked);
+      await rowsPerPage("tabla-sin-reportar", 1000);
+      same(await page.$$eval("#tabla-sin-reportar tbody tr[data-ahora]", (trs) => trs.map((tr) => tr.cells[0].querySelector("button").textContent).sort()),
+        expected.renamedOld.filter((n) => expected.stale.includes(n)), "silent old names carry data-ahora");
+    });
+
+    await named("rules: a rename with a new user and a room of identical PCs", async () => {
+      await open("");
+      const renameColumns = await headers("tabla-renombres");
+      const otherUser = (await rows("tabla-renombres")).filter((r) => r[renameColumns.indexOf("Tipo")] === "con otro usuario").map((r) => r[0]);
+      same(otherUser, expected.truth.renamesOtherUser, "renames with another user are marked \"con otro usuario\"");
+      check((await text("#conteo-renombres")).includes("(" + expected.truth.renamesOtherUser.length + " con otro usuario)"), "the renames' count names those with another user");
+      const groups = (await rows("tabla-duplicados")).filter((r) => number(r[4]) > 2);
+      same(groups.map((r) => [r[0], ...r[2].split(", ")].sort()), expected.truth.rooms.map((room) => [...room].sort()), "one row per room of identical PCs, with its names");
+      same(groups.map((r) => number(r[4])), expected.truth.rooms.map((room) => room.length), "each room's size");
+      check(groups.every((r) => r[5] === "grupo de equipos iguales (probablemente un aula o una imagen común)"), "a room is marked as a group of identical PCs");
+      const [renamedOld, renamedNew] = expected.truth.renames.find((r) => r[0] === expected.truth.renamesOtherUser[0]);
+      await open("equipo=" + encodeURIComponent(renamedNew));
+      check((await text("#historial-nombres")).includes(renamedOld) && (await text("#historial-nombres")).includes("con otro usuario"), "the history names the rename with another user");
+      await open("equipo=" + encodeURIComponent(expected.truth.rooms[0][0]));
+      check((await text("#historial-nombres")).includes("Uno de " + expected.truth.rooms[0].length + " nombres"), "the history of a room's PC names its group");
+    });
+
+    await named("rules: one person under one login, whatever the spelling", async () => {
+      const person = expected.truth.personByLogin;
+      await open("equipo=" + encodeURIComponent(person.machine));
+      same(await rows("tabla-historial-usos"), expected.personUses, "one row per person and login, the spellings listed");
+      check(/primeras palabras/.test(await text("#nota-personas")), "the people count says that a name's first words are that person");
+    });
+
+    await named("rules: capacity figures as stored", async () => {
+      await open("");
+      check((await text("#nota-capacidad")).includes("«1 TB» es de 1 a 2 TB"), "the capacity filters say figures drop the remainder");
+      check((await text("#ayuda")).includes("«1 TB» es de 1 a 2 TB"), "the help says figures drop the remainder");
     });
 
     await named("models with their grouped manufacturer", async () => {
@@ -559,8 +629,9 @@ async function main() {
     });
 
     await named("the machine export of every machine: hostile values quoted, formulas prefixed", async () => {
-      // Every machine exported: each hostile value's record is the command line's.
-      await open("");
+      // Every machine exported, the old names of renames too: each hostile value's record is the
+      // command line's.
+      await open("nombres-antiguos=si");
       const everything = readCsv((await download("#exportar-equipos")).text, "the CSV of every machine");
       same(everything.length - 1, expected.machines, "rows of the CSV of every machine");
       const commandRows = readCsv(fs.readFileSync(expected.commandLineCsv, "utf8"), "the command line's CSV", false);
@@ -585,9 +656,9 @@ async function main() {
       for (const c of charts) check(c.svg === 1, "chart " + c.id + " is drawn as SVG");
       const byId = Object.fromEntries(charts.map((c) => [c.id, c]));
       const total = (c) => c.numbers.reduce((s, n) => s + number(n), 0);
-      same(total(byId["grafico-fabricantes"]), expected.machines, "machines by manufacturer add up to the machines");
-      same(total(byId["grafico-memoria"]), expected.machines, "memory bands add up to the machines");
-      same(total(byId["grafico-disco"]), expected.machines, "disk bands add up to the machines");
+      same(total(byId["grafico-fabricantes"]), expected.estimated, "PCs by manufacturer add up to the PCs");
+      same(total(byId["grafico-memoria"]), expected.estimated, "memory bands add up to the PCs");
+      same(total(byId["grafico-disco"]), expected.estimated, "disk bands add up to the PCs");
       const bands = byId["grafico-memoria"];
       same(number(bands.numbers[bands.labels.indexOf("No es una cifra")]), expected.memoryNotFigures, "memory that is not a figure, counted apart");
       same(bands.labels.slice(0, 6), expected.memoryBands.map((b) => b[0]), "memory band labels");
@@ -650,9 +721,9 @@ async function main() {
       const whole = await printed("");
       const few = await printed(expected.filters[0].fragment);
       same(whole.landscape, true, "printed landscape");
-      same(whole.rows, expected.machines, "every machine row drawn for printing");
+      same(whole.rows, expected.estimated, "every PC's row drawn for printing");
       same(few.rows, expected.filters[0].names.length, "the filtered rows drawn for printing");
-      check(whole.pages > few.pages && whole.pages >= Math.ceil(expected.machines / 60), "pages printed: " + whole.pages + " for every machine, " + few.pages + " filtered");
+      check(whole.pages > few.pages && whole.pages >= Math.ceil(expected.estimated / 60), "pages printed: " + whole.pages + " for every machine, " + few.pages + " filtered");
       same(await page.evaluate(() => document.querySelectorAll("#tabla-equipos tbody tr").length), Math.min(100, expected.filters[0].names.length), "back to one page after printing");
       await page.emulateMediaType("print");
       await page.setViewport({ width: 1047, height: 740 }); // A4 landscape less 10 mm margins, at 96 dpi

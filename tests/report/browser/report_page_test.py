@@ -78,9 +78,14 @@ def expectations(fleet, server, database):
                 machine.total_memory, machine.total_disk, machine.username, machine.person,
                 last(machine), str(len(runs_of(machine))), first(machine)]
 
+    # The old names of renames are left out of the machine table, the figures, the models and
+    # the charts unless the address asks for them (nombres-antiguos=si).
+    renamed_old = {old for old, _, _ in TRUTH["renames"]}
+    pcs = [m for m in machines if m.name not in renamed_old]
+
     def searched(words):
         wanted = plain(words).split()
-        found = [m.name for m in machines
+        found = [m.name for m in pcs
                  if all(w in plain("\x01".join(row(m)[:8] + row(m)[9:10])) for w in wanted)]
         return {"words": words, "count": len(found), "names": found if len(found) <= 50 else None}
 
@@ -97,7 +102,7 @@ def expectations(fleet, server, database):
     filters = []
 
     def case(fragment, keep):
-        names = sorted((m.name for m in machines if keep(m)), key=str.casefold)
+        names = sorted((m.name for m in pcs if keep(m)), key=str.casefold)
         filters.append({"fragment": fragment, "names": names})
 
     case("memoria-menor=8", lambda m: size(m.total_memory) is not None and size(m.total_memory) < 8 * GB)
@@ -127,23 +132,22 @@ def expectations(fleet, server, database):
                     changes.append({"machine": machine.name, "field": field, "before": old, "after": new,
                                     "when": date_of[id(after)]})
 
-    renamed_old = {old for old, _, _ in TRUTH["renames"]}
     stale = fleet.stale(90)
     people = {r.person for r in fleet.runs if r.person}
     memory_bands = [0] * len(MEMORY_BANDS)
     not_figures = 0
-    for m in machines:
+    for m in pcs:
         bytes_ = size(m.total_memory)
         if bytes_ is None:
             not_figures += m.total_memory != ""
             continue
         memory_bands[next(i for i, (_, top) in enumerate(MEMORY_BANDS) if top is None or bytes_ <= top)] += 1
     makers = {}
-    for m in machines:
+    for m in pcs:
         maker = group(m.manufacturer)
         makers[maker] = makers.get(maker, 0) + 1
     models = {}
-    for m in machines:
+    for m in pcs:
         key = (m.model, group(m.manufacturer))
         entry = models.setdefault(key, [m.model, key[1], 0, 0])
         entry[2] += 1
@@ -160,14 +164,24 @@ def expectations(fleet, server, database):
     shown_name = {m.name.casefold(): m.name for m in machines}
     data_ends = [{"name": shown_name[key], "runs": str(len(fleet.runs_of(key)))}
                  for key in (in_data_order[0], in_data_order[-1])]
+    # One person under one login: one row of her PC's history, her spellings listed.
+    person = TRUTH["personByLogin"]
+    person_runs = [r for r in fleet.runs_of(person["machine"]) if r.username == person["login"]]
+    first_spelling, *other_spellings = person["spellings"]
+    person_uses = [[person["login"], first_spelling + " (también escrito: " +
+                    ", ".join("«" + s + "»" for s in other_spellings) + ")",
+                    date_of[id(person_runs[0])], date_of[id(person_runs[-1])], str(person["runs"])]]
     return {
         "machines": len(machines),
         "dataEnds": data_ends,
-        "active": sum(1 for m in machines if m.age // DAY <= 90),
-        "estimated": len(machines) - len(TRUTH["renames"]),
+        "active": sum(1 for m in pcs if m.age // DAY <= 90),
+        "activeNames": sum(1 for m in machines if m.age // DAY <= 90),
+        "estimated": len(pcs),
         "runs": len(fleet.runs),
-        # The two spellings of one person are one; every other typed name is its own.
-        "people": len(people) - 1,
+        # The two spellings of one person are one, as are the spellings of one person under one
+        # login; every other typed name is its own.
+        "people": len(people) - 1 - (len(person["spellings"]) - 1),
+        "personUses": person_uses,
         "stale": stale,
         "staleCounted": len([name for name in stale if name not in renamed_old]),
         "renamedOld": sorted(renamed_old),

@@ -87,3 +87,24 @@ test("the changes' kind and whole days", () => {
     assert.deepEqual([0, 1, 2, 3].filter(acepta), filas, JSON.stringify(valores));
   }
 });
+
+test("an old name of a rename counts only when the address asks for the old names", () => {
+  const antiguo = (i) => i === 1 || i === 3;
+  const planoDe = Busqueda.plegador(textos);
+  const casos = [
+    [{}, [0, 2]],
+    [{ "nombres-antiguos": "si" }, [0, 1, 2, 3]],
+    [{ "nombres-antiguos": "no" }, [0, 2]],
+    [{ fabricante: "HP" }, [0]],
+    [{ fabricante: "HP", "nombres-antiguos": "si" }, [0, 1, 3]],
+  ];
+  for (const [valores, filas] of casos) {
+    const todos = Object.assign({}, VACIO, { "nombres-antiguos": "" }, valores);
+    const acepta = Filtros.equipos(todos, E, textos, planoDe, null, antiguo);
+    assert.deepEqual(acepta === null ? [0, 1, 2, 3] : [0, 1, 2, 3].filter(acepta), filas, JSON.stringify(valores));
+    assert.equal(Filtros.contar(Filtros.cuenta(todos, antiguo), 4), valores["nombres-antiguos"] === "si" ? 4 : 2, JSON.stringify(valores));
+  }
+  // A fleet without renames: every name counts.
+  assert.equal(Filtros.cuenta(VACIO, null), null);
+  assert.equal(Filtros.contar(null, 4), 4);
+});

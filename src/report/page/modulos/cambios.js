@@ -47,7 +47,7 @@ const Cambios = (function () {
     const lista = (t) => (t ? T[t] : "");
     const conBytes = (textos, bytes) => (k) => (bytes[k] === null ? T[textos[k]] : bytes[k]);
     const dibujo = {
-      equipo: { valor: (k) => f.nombre(C.equipo[k]), pinta: (td, k) => td.appendChild(f.boton(C.equipo[k])), clase: "nombre" },
+      equipo: { valor: (k) => f.nombre(C.equipo[k]), pinta: (td, k) => f.nombreConAhora(td, C.equipo[k]), clase: "nombre" },
       tipo: { valor: nombreTipo },
       antes: { valor: (k) => T[C.antes[k]], orden: conBytes(C.antes, C.antesBytes) },
       despues: { valor: (k) => T[C.despues[k]], orden: conBytes(C.despues, C.despuesBytes) },
@@ -62,6 +62,7 @@ const Cambios = (function () {
       tr.dataset.tipo = String(C.tipo[k]);
       tr.dataset.vigente = C.vigente[k] ? "si" : "no";
       if (d.esBaja.has(C.tipo[k])) tr.className = "baja";
+      f.marcaAhora(tr, C.equipo[k]);
     };
     const tabla = Tabla.paginada({
       tabla: "tabla-cambios", paginas: "paginas-cambios", conteo: "conteo-filas-cambios", total: M, inicial: orden,

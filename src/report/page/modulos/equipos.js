@@ -30,7 +30,7 @@ const Equipos = (function () {
     const sinCifra = (bytes, t) => (i) => (bytes[i] === null && t[i] !== 0 && T[t[i]] !== "" ? "no-cifra" : undefined);
     const deTexto = (columna) => ({ valor: (i) => T[columna[i]], textos: columna });
     const dibujo = {
-      nombre: { valor: (i) => T[E.nombre[i]], textos: E.nombre, pinta: (td, i) => td.appendChild(f.boton(i)), clase: "nombre" },
+      nombre: { valor: (i) => T[E.nombre[i]], textos: E.nombre, pinta: f.nombreConAhora, clase: "nombre" },
       cpu: {
         valor: (i) => T[E.cpu[i]], textos: E.cpu, clase: "cpu",
         pinta: (td, i) => {
@@ -79,6 +79,7 @@ const Equipos = (function () {
       vacio: "Ningún equipo coincide con la búsqueda o los filtros.",
       sinDatos: "La tabla devices no tiene ninguna fila todavía.",
       columnas: cols,
+      fila: f.marcaFila,
       alOrdenar: (clave, ascendente) => estado.poner({ orden: (ascendente ? "" : "-") + clave }),
     });
 
@@ -135,7 +136,7 @@ const Equipos = (function () {
         preparar(f.N);
         return otrosTextos;
       });
-      const n = tabla.filtrar(Filtros.equipos(valores, f.E, f.T, f.planoDe, busqueda));
+      const n = tabla.filtrar(Filtros.equipos(valores, f.E, f.T, f.planoDe, busqueda, f.antiguo));
       texto("equipos-filtrados", formato(n));
       // Which search the table now shows, for whoever waits for it (the browser test).
       document.getElementById("conteo-equipos").dataset.busqueda = valores.buscar;
@@ -153,10 +154,9 @@ const Equipos = (function () {
         return;
       }
       if (cambiadas.has("orden")) ordenar(valores);
-      if (CONTROLES.some((clave) => cambiadas.has(clave))) {
-        for (const clave of CONTROLES) if (cambiadas.has(clave)) Dom.mostrar(control(clave), valores[clave]);
-        filtrar(valores);
-      }
+      const controles = CONTROLES.filter((clave) => cambiadas.has(clave));
+      for (const clave of controles) Dom.mostrar(control(clave), valores[clave]);
+      if (controles.length || cambiadas.has("nombres-antiguos")) filtrar(valores);
     });
 
     return { tabla: tabla, prepararPorPartes: prepararPorPartes };

@@ -5,11 +5,22 @@
 const Filtros = (function () {
   const { GB, DIA, segundosDe, plano } = Formatos;
 
+  // Whether machine i counts as a PC in the figures, the machine table, the models and the
+  // charts: an old name of a probable rename (antiguo(i)) counts only when the address asks for
+  // the old names again ("nombres-antiguos=si"); null when every name counts.
+  function cuenta(valores, antiguo) {
+    if (valores["nombres-antiguos"] === "si" || !antiguo) return null;
+    return (i) => !antiguo(i);
+  }
+
   // E: the machine columns { memoriaBytes, discoBytes, ultima, primera, marca, fabricante,
   // modelo, usuario, persona } as arrays; textos the dictionary; planoDe its folded texts;
-  // busqueda the search's own test or null. null when nothing is filtered.
-  function equipos(valores, E, textos, planoDe, busqueda) {
+  // busqueda the search's own test or null; antiguo(i) whether i is an old name (Filtros.cuenta).
+  // null when nothing is filtered.
+  function equipos(valores, E, textos, planoDe, busqueda, antiguo) {
     const pruebas = [];
+    const contado = cuenta(valores, antiguo);
+    if (contado) pruebas.push(contado);
     const bytes = (clave, columna, menor) => {
       if (valores[clave] === "") return;
       const limite = Number(valores[clave]) * GB;
@@ -60,5 +71,13 @@ const Filtros = (function () {
     return (k) => (elegido === "todos" || (elegido === "bajas" ? esBaja.has(tipo[k]) : tipo[k] === elegido)) && enFechas(k);
   }
 
-  return { equipos: equipos, fechasCambios: fechasCambios, cambios: cambios };
+  // How many of the rows 0..n-1 pass the test (null: every row).
+  function contar(prueba, n) {
+    if (prueba === null) return n;
+    let k = 0;
+    for (let i = 0; i < n; i++) if (prueba(i)) k += 1;
+    return k;
+  }
+
+  return { cuenta: cuenta, contar: contar, equipos: equipos, fechasCambios: fechasCambios, cambios: cambios };
 })();

@@ -97,9 +97,25 @@ const Graficos = (function () {
     figure.appendChild(detalle);
   }
 
-  function dibujar(d, f) {
-    const { T, E, N } = f;
+  // The charts of the PCs: the machines that count (Filtros.cuenta), drawn again when the switch
+  // of the old names changes.
+  function dibujar(d, f, estado) {
+    dibujarContados(d, f, estado.valores());
+    estado.alCambiar((valores, cambiadas) => {
+      if (cambiadas !== null && cambiadas.has("nombres-antiguos")) dibujarContados(d, f, valores);
+    });
+  }
+
+  function dibujarContados(d, f, valores) {
+    const { T } = f;
+    const contado = Filtros.cuenta(valores, f.antiguo);
+    const filas = [];
+    for (let i = 0; i < f.N; i++) if (contado === null || contado(i)) filas.push(i);
+    const N = filas.length;
+    const E = {};
+    for (const clave of ["marca", "modelo", "memoria", "memoriaBytes", "disco", "discoBytes"]) E[clave] = filas.map((i) => f.E[clave][i]);
     const contenedor = document.querySelector("#graficos .graficos");
+    contenedor.replaceChildren();
     barras(contenedor, "grafico-fabricantes", "Equipos por fabricante", Escalas.primeros(Escalas.contar(E.marca, N, T), 12, "Otros fabricantes"),
       "Las grafías de un mismo fabricante se cuentan juntas.");
     const porModelo = Escalas.contar(E.modelo, N, T);

@@ -1,6 +1,7 @@
 // Historial owns a machine's history: its figures, the names it probably had or has, its Windows
-// users and people, its changes, and the address key "equipo" that opens it. Its index of uses
-// and changes by machine is made the first time a history opens, not before.
+// users and people (one row per person and login, with the spellings seen: Personas.filas), its
+// changes, and the address key "equipo" that opens it. Its index of uses and changes by machine
+// is made the first time a history opens, not before.
 const Historial = (function () {
   const { el, texto, filaDe } = Dom;
   const { formato, fecha } = Formatos;
@@ -20,7 +21,7 @@ const Historial = (function () {
 
   function crear(d, f, estado, cambios) {
     const { T, E } = f;
-    const usos = d.columnas("usos", ["equipo", "usuario", "persona", "primera", "ultima", "ejecuciones"]);
+    const usos = d.columnas("usos", ["equipo", "usuario", "persona", "primera", "ultima", "ejecuciones", "quien"]);
     const C = cambios.columnas;
     let usosPorEquipo = null;
     let cambiosPorEquipo = null;
@@ -57,13 +58,22 @@ const Historial = (function () {
         nombres.appendChild(p);
       };
       const R = f.renombres;
-      if (f.anteriorDe.has(i)) frase("Probablemente se llamaba antes ", R.anterior[f.anteriorDe.get(i)], " (" + formato(R.dias[f.anteriorDe.get(i)]) + " días entre uno y otro).");
-      if (f.siguienteDe.has(i)) frase("Probablemente pasó a llamarse ", R.nuevo[f.siguienteDe.get(i)], " (" + formato(R.dias[f.siguienteDe.get(i)]) + " días entre uno y otro).");
-      for (const otro of f.duplicadosDe.get(i) || []) frase("Posible duplicado de ", otro, ": reportan a la vez con el mismo hardware y usuario.");
+      const dias = (k) => " (" + formato(R.dias[k]) + " días entre uno y otro" + (R.otroUsuario[k] ? "; " + f.marcas.OTRO_USUARIO : "") + ").";
+      if (f.anteriorDe.has(i)) frase("Probablemente se llamaba antes ", R.anterior[f.anteriorDe.get(i)], dias(f.anteriorDe.get(i)));
+      if (f.siguienteDe.has(i)) frase("Probablemente pasó a llamarse ", R.nuevo[f.siguienteDe.get(i)], dias(f.siguienteDe.get(i)));
+      const grupo = f.grupoDe.has(i) ? f.grupos[f.grupoDe.get(i)] : [];
+      if (grupo.length === 2) frase("Posible duplicado de ", grupo[0] === i ? grupo[1] : grupo[0], ": reportan a la vez con el mismo hardware y usuario.");
+      if (grupo.length > 2) {
+        const p = el("p", "nota");
+        p.append("Uno de " + formato(grupo.length) + " nombres que reportan a la vez con el mismo hardware y usuario, un " + f.marcas.GRUPO + ": ");
+        grupo.filter((j) => j !== i).forEach((j, n) => p.append(n > 0 ? ", " : "", f.boton(j)));
+        p.append(".");
+        nombres.appendChild(p);
+      }
       document.getElementById("historial-nombres").replaceWith(nombres);
-      const suyos = (usosPorEquipo.get(i) || []).slice().sort((a, b) => usos.primera[a] - usos.primera[b] || a - b);
-      document.querySelector("#tabla-historial-usos tbody").replaceChildren(...suyos.map((k) =>
-        filaDe([T[usos.usuario[k]], T[usos.persona[k]], fecha(usos.primera[k]), fecha(usos.ultima[k]), formato(usos.ejecuciones[k])], [4])));
+      const filas = Personas.filas(usosPorEquipo.get(i) || [], usos, T);
+      document.querySelector("#tabla-historial-usos tbody").replaceChildren(...filas.map((r) =>
+        filaDe([T[r.usuario], Personas.texto(r, T), fecha(r.primera), fecha(r.ultima), formato(r.ejecuciones)], [4])));
       const suyosCambios = (cambiosPorEquipo.get(i) || []).slice().sort((a, b) => C.fechaDespues[a] - C.fechaDespues[b] || a - b);
       document.querySelector("#tabla-historial-cambios tbody").replaceChildren(...suyosCambios.map((k) => {
         const tr = filaDe([cambios.nombreTipo(k), conLista(C.antes[k], C.antesLista[k]), conLista(C.despues[k], C.despuesLista[k]),

@@ -6,13 +6,13 @@ const Main = (function () {
   function arrancar() {
     const d = Datos.decodificar(JSON.parse(document.getElementById("datos").textContent));
     const f = Flota.crear(d);
-    const claves = Object.assign({}, Equipos.claves(d, f), Historial.claves(d, f), Cambios.claves(d));
+    const claves = Object.assign({}, Resumen.claves(), Equipos.claves(d, f), Historial.claves(d, f), Cambios.claves(d));
     const recortes = { buscar: (v) => Busqueda.recorte(v, d.unidades) };
     const estado = Estado.crear(claves, Cambios.porDefecto, recortes, window);
     estado.alCambiar(() => Resumen.dibujarNota(estado.notas()));
 
     const silencio = Resumen.silenciosos(f);
-    Resumen.dibujar(d, f, silencio);
+    Resumen.crear(d, f, silencio, estado);
     const equipos = Equipos.crear(d, f, estado);
     const cambios = Cambios.crear(d, f, estado);
     Historial.crear(d, f, estado, cambios);
@@ -29,8 +29,8 @@ const Main = (function () {
     const despues = [
       () => tablas.push(Renombres.dibujarSilenciosos(f, silencio)),
       () => tablas.push(...Renombres.dibujarRenombres(f)),
-      () => tablas.push(Modelos.dibujar(f)),
-      () => Graficos.dibujar(d, f),
+      () => tablas.push(Modelos.dibujar(f, estado)),
+      () => Graficos.dibujar(d, f, estado),
       () => {
         document.body.classList.add("completa");
         equipos.prepararPorPartes();
@@ -47,7 +47,7 @@ const Main = (function () {
 
 // In a page, the page starts; in Node's tests (no document) the pure modules are handed over.
 if (typeof document === "undefined") {
-  globalThis.modulosDelInforme = { Datos, Formatos, Fragmento, Busqueda, Filtros, Csv, Escalas };
+  globalThis.modulosDelInforme = { Datos, Formatos, Fragmento, Busqueda, Filtros, Personas, Csv, Escalas };
 } else {
   Main.arrancar();
 }
