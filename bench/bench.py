@@ -101,6 +101,7 @@ def main():
     parser.add_argument("--windows-exe")
     args = parser.parse_args()
 
+    load_before = os.getloadavg()
     with tempfile.TemporaryDirectory(prefix="inventario-bench.") as scratch:
         bench = Bench(args, Path(scratch))
         wmic = bench.one_wmic()
@@ -126,6 +127,9 @@ def main():
     server = bench.server.settings
     print("whole run, {} rounds against MariaDB on {}:{}".format(args.runs, server["host"],
                                                                server["port"]))
+    # Other work on the machine moves both sides, the program more than the floor.
+    print("  load average (1 min) at the start {:.1f}, at the end {:.1f}, on {} processors".format(
+        load_before[0], os.getloadavg()[0], os.cpu_count()))
     print("  program  wall {}".format(spread([s.seconds for s in program], 1e3, "ms")))
     print("  floor    wall {}".format(spread([s.seconds for s in floor], 1e3, "ms")))
     print("  program  processor {}".format(spread([s.cpu_seconds for s in program], 1e3, "ms")))

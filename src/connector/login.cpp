@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -90,6 +91,13 @@ SubmissionError port_zero_failure(const ConnectionOptions& options,
     return to_submission_error(failure, failure_context(options));
 }
 
+// The stack on which Connector/C runs a non-blocking login. Its default, 256 KiB, is above the
+// allocator's threshold for blocks mapped on their own, so each connection mapped and unmapped
+// one; a login uses under 9 KiB of it (measured: mysql_native_password, caching_sha2_password
+// under a pinned RSA key, TLS with the certificate and host checked), and this leaves ten times
+// that, served from the heap.
+constexpr std::size_t k_login_stack_size = 96 * 1024;
+
 bool set_options(MYSQL* connection, const ConnectionOptions& options, const char* charset,
                  bool watched)
 {
@@ -115,7 +123,7 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
     // read_timeout of 0 sets no limit, and then no login limit either, unless a cancellation
     // watches the login.
     if (ok && watched && nonblocking_login()) {
-        ok = mysql_optionsv(connection, MYSQL_OPT_NONBLOCK, 0) == 0;
+        ok = mysql_optionsv(connection, MYSQL_OPT_NONBLOCK, &k_login_stack_size) == 0;
     }
     if (ok && options.read_timeout_seconds > 0) {
         const unsigned seconds = options.read_timeout_seconds;

@@ -8,7 +8,8 @@ namespace inventario {
 // on Linux, ours with the patches of third_party/connector-c/ on Windows.
 
 // Makes sure that no name a server sends loads a library: the plugins that the login may use are
-// loaded (or compiled in) beforehand, and the connection's plugin folder holds nothing.
+// compiled in, or stand-ins that load them by their fixed names when a server asks for their
+// method, and the connection's plugin folder holds nothing.
 void lock_plugin_loading(MYSQL* connection, bool rsa_methods);
 
 // Makes a TLS connection check that the server's certificate leads to a trusted root, without

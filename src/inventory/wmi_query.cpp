@@ -61,24 +61,27 @@ private:
 
 } // namespace
 
-std::expected<ValueLines, Stop> query_wmi_property(std::string_view class_name,
-                                                   std::string_view property,
-                                                   std::span<const std::string_view> withheld,
-                                                   KeptLines kept)
+WmicProgram find_wmic()
+{
+    return find_program("wmic");
+}
+
+std::expected<ValueLines, Stop>
+query_wmi_property(const WmicProgram& wmic, std::string_view class_name, std::string_view property,
+                   std::span<const std::string_view> withheld, KeptLines kept)
 {
     std::string stop_message = "Error al obtener el ";
     stop_message.append(property).append(" de ").append(class_name);
 
-    const auto program = find_program("wmic");
-    if (!program) {
-        return std::unexpected(Stop{std::move(stop_message), program.error()});
+    if (!wmic) {
+        return std::unexpected(Stop{std::move(stop_message), wmic.error()});
     }
     const std::vector<std::string> arguments{std::string(class_name), "get", std::string(property)};
     const auto lines_of = [&](auto& standard_output) -> std::expected<ValueLines, Stop> {
         // wmic's standard error and exit status say nothing that the value lines do not.
         DiscardedOutput standard_error;
         const auto status =
-            run_child(*program, "wmic", arguments, withheld, standard_output, standard_error);
+            run_child(*wmic, "wmic", arguments, withheld, standard_output, standard_error);
         if (!status) {
             return std::unexpected(Stop{std::move(stop_message), status.error()});
         }

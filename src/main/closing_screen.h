@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -41,6 +42,15 @@ inline constexpr std::array<std::string_view, 26> k_success_picture{
 
 inline constexpr std::string_view k_name_prompt = "Por favor, ingresa tu nombre completo:";
 inline constexpr std::string_view k_thanks_line = "Gracias! Ya puedes cerrar la ventana";
+
+// What a stored row ends with, written at once: the picture, then the thanks line.
+inline constexpr auto k_success_screen = [] {
+    std::array<std::string_view, k_success_picture.size() + 1> lines{};
+    std::ranges::copy(k_success_picture, lines.begin());
+    lines.back() = k_thanks_line;
+    return lines;
+}();
+
 inline constexpr std::string_view k_submission_error_prefix = "Error enviando información: ";
 inline constexpr std::string_view k_final_prompt = "Presiona cualquier tecla para terminar...";
 

@@ -77,20 +77,28 @@ void append_console_text(std::string& out, std::string_view text)
 
 std::expected<void, Stop> Console::write_line(std::string_view line)
 {
-    return write(OutputStream::standard_output, line);
+    return write(OutputStream::standard_output, std::span(&line, 1));
+}
+
+std::expected<void, Stop> Console::write_lines(std::span<const std::string_view> lines)
+{
+    return write(OutputStream::standard_output, lines);
 }
 
 std::expected<void, Stop> Console::write_error_line(std::string_view line)
 {
-    return write(OutputStream::standard_error, line);
+    return write(OutputStream::standard_error, std::span(&line, 1));
 }
 
-std::expected<void, Stop> Console::write(OutputStream stream, std::string_view line)
+std::expected<void, Stop> Console::write(OutputStream stream,
+                                         std::span<const std::string_view> lines)
 {
-    // One write per line, line feed included, so that each line is passed on whole and at once.
+    // One write for the lines, line feeds included, so that each is passed on whole and at once.
     line_.clear();
-    append_console_text(line_, line);
-    line_ += '\n';
+    for (std::string_view line : lines) {
+        append_console_text(line_, line);
+        line_ += '\n';
+    }
     if (auto written = write_bytes(stream, line_); !written) {
         std::string message = stream == OutputStream::standard_output
                                   ? "Error al escribir en la salida estándar"

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,11 @@ public:
     // passed on at once; a failed write is a stop that names the stream.
     std::expected<void, Stop> write_line(std::string_view line) override = 0;
 
-    // The same on standard error.
+    // Writes the lines on standard output as write_line does, all of them in one write: a
+    // screen of many lines is one system call, and reaches the console whole.
+    virtual std::expected<void, Stop> write_lines(std::span<const std::string_view> lines) = 0;
+
+    // The same as write_line on standard error.
     virtual std::expected<void, Stop> write_error_line(std::string_view line) = 0;
 
     // The next line of standard input with its line feed (and carriage return), or the rest of
@@ -55,6 +60,7 @@ public:
     Console& operator=(const Console&) = delete;
 
     std::expected<void, Stop> write_line(std::string_view line) override;
+    std::expected<void, Stop> write_lines(std::span<const std::string_view> lines) override;
     std::expected<void, Stop> write_error_line(std::string_view line) override;
     std::expected<std::string, Failure> read_line() override;
     std::expected<void, Failure> skip_line() override;
@@ -62,7 +68,7 @@ public:
 private:
     struct Platform; // the native streams, in console_posix.cpp / console_windows.cpp
 
-    std::expected<void, Stop> write(OutputStream stream, std::string_view line);
+    std::expected<void, Stop> write(OutputStream stream, std::span<const std::string_view> lines);
     // Writes all bytes, or drops them when the process lacks the stream.
     std::expected<void, Failure> write_bytes(OutputStream stream, std::string_view bytes);
     // Appends the next chunk of standard input to pending_; false at its end.
@@ -70,7 +76,7 @@ private:
 
     std::unique_ptr<Platform> platform_;
     std::string pending_; // input read but not yet handed out
-    std::string line_;    // the line being written, reused
+    std::string line_;    // the lines being written, reused
     bool input_ended_ = false;
 };
 

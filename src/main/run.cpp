@@ -38,10 +38,11 @@ std::string first_value_line(const std::vector<std::string>& lines)
     return lines.empty() ? std::string() : lines.front();
 }
 
-std::expected<CapacitySummary, Stop> summarize_query(std::string_view class_name,
+std::expected<CapacitySummary, Stop> summarize_query(const WmicProgram& wmic,
+                                                     std::string_view class_name,
                                                      std::string_view property, LineWriter& out)
 {
-    auto lines = query_wmi_property(class_name, property, k_settings_variables);
+    auto lines = query_wmi_property(wmic, class_name, property, k_settings_variables);
     if (!lines) {
         return std::unexpected(std::move(lines.error()));
     }
@@ -50,22 +51,24 @@ std::expected<CapacitySummary, Stop> summarize_query(std::string_view class_name
 
 std::expected<GatheredInventory, Stop> gather_inventory(LineWriter& out)
 {
+    // One lookup for the eight queries; a failed one stops the first query, with its message.
+    const WmicProgram wmic = find_wmic();
     GatheredInventory inventory;
     for (const FirstLineQuery& query : k_first_line_queries) {
-        auto lines = query_wmi_property(query.class_name, query.property, k_settings_variables,
-                                        KeptLines::first);
+        auto lines = query_wmi_property(wmic, query.class_name, query.property,
+                                        k_settings_variables, KeptLines::first);
         if (!lines) {
             return std::unexpected(std::move(lines.error()));
         }
         inventory.*query.lines = std::vector<std::string>(lines->begin(), lines->end());
     }
     // The disk messages come out before the memory-chip query runs.
-    auto disks = summarize_query("diskdrive", "size", out);
+    auto disks = summarize_query(wmic, "diskdrive", "size", out);
     if (!disks) {
         return std::unexpected(std::move(disks.error()));
     }
     inventory.disks = std::move(*disks);
-    auto memories = summarize_query("memorychip", "capacity", out);
+    auto memories = summarize_query(wmic, "memorychip", "capacity", out);
     if (!memories) {
         return std::unexpected(std::move(memories.error()));
     }
@@ -87,12 +90,7 @@ std::expected<void, Stop> write_closing_screen(LineConsole& console,
                                                const Settings& settings)
 {
     if (outcome) {
-        for (std::string_view line : k_success_picture) {
-            if (auto written = console.write_line(line); !written) {
-                return written;
-            }
-        }
-        return console.write_line(k_thanks_line);
+        return console.write_lines(k_success_screen);
     }
     std::string error_line{k_submission_error_prefix};
     error_line += outcome.error().display_text();

@@ -438,6 +438,32 @@ TEST_F(EndToEnd, WithoutWmicTheFirstQueryStopsTheRunBeforeThePrompt)
                            "found\n"));
 }
 
+TEST_F(EndToEnd, TheWmicFoundForTheFirstQueryRunsAllEight)
+{
+    if (system_wmic()) {
+        GTEST_SKIP() << "this system's own wmic is found before any folder on PATH";
+    }
+    // The fake wmic lies on PATH only; while the first query runs, another program appears as
+    // wmic beside the program, the folder that a lookup searches first.
+    const fs::path on_path = work / "path";
+    fs::create_directories(on_path);
+    fs::rename(fake_wmic_path, on_path / fake_wmic_path.filename());
+    const std::string separator = fs::path::preferred_separator == '\\' ? ";" : ":";
+    const testing::ScopedEnvironment path{
+        "PATH", on_path.string() + separator + testing::get_environment("PATH").value_or("")};
+    testing::write_file(wmi / "computersystem.model.plant",
+                        built(WITH_STREAMS_EXE).string() + "\n" + fake_wmic_path.string());
+
+    expect_run("Ana\n", stored(expected_row("Ana")));
+    EXPECT_TRUE(fs::exists(fake_wmic_path)) << "nothing was planted";
+    for (const char* stem :
+         {"computersystem.model", "computersystem.name", "computersystem.manufacturer",
+          "computersystem.systemtype", "computersystem.username", "cpu.name", "diskdrive.size",
+          "memorychip.capacity"}) {
+        EXPECT_TRUE(fs::exists(wmi / (std::string(stem) + ".cmdline"))) << stem << " not queried";
+    }
+}
+
 TEST_F(EndToEnd, AClosedStandardOutputPipeStopsTheRunWithAReport)
 {
     // The report holds the system's error number: its text is looked at below.

@@ -33,7 +33,7 @@ TEST(RunCaptured, LeavesNoChildAndNoDescriptorBehind)
     const std::size_t before = open_descriptors();
 
     for (int i = 0; i < 3; ++i) {
-        const auto lines = query_wmi_property("cpu", "name", {});
+        const auto lines = query_wmi_property(find_wmic(), "cpu", "name", {});
         ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
         EXPECT_EQ(*lines, ValueLines{"cpu"});
         const auto failed = run_captured(control.path(), "wmic", {});

@@ -99,7 +99,7 @@ TEST(QueryEnvironment, ChildLacksTheSettingsInAnyCase)
     ScopedEnvironment early{"aa_inventario_test", "first"};
     ScopedEnvironment late{"ZZ_INVENTARIO_TEST", "last=1"};
 
-    const auto lines = query_wmi_property("cpu", "name", k_settings_variables);
+    const auto lines = query_wmi_property(find_wmic(), "cpu", "name", k_settings_variables);
 
     ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
     const std::string received = control.read("cpu.name.env");

@@ -62,7 +62,7 @@ TEST_F(QueryTest, ValueLinesOfTheOutput)
         control.write(class_name + ".value.err", c.err);
         control.write(class_name + ".value.status", c.status);
 
-        const auto lines = query_wmi_property(class_name, "value", {});
+        const auto lines = query_wmi_property(find_wmic(), class_name, "value", {});
 
         ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
         EXPECT_EQ(*lines, ValueLines(c.expected));
@@ -81,7 +81,7 @@ TEST_F(QueryTest, LargeOutputOnBothStreams)
     control.write("memorychip.capacity.out", out);
     control.write("memorychip.capacity.err", std::string(4 * 1024 * 1024, 'e'));
 
-    const auto lines = query_wmi_property("memorychip", "capacity", {});
+    const auto lines = query_wmi_property(find_wmic(), "memorychip", "capacity", {});
 
     ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
     ASSERT_EQ(lines->size(), expected.size());
@@ -117,13 +117,27 @@ TEST_F(QueryTest, ChildGetsTheEnvironmentWithoutTheSettings)
     std::ranges::sort(expected);
     ASSERT_NE(std::ranges::find(expected, "INVENTARIO_DATABASE_URL_OLD=a=b"), expected.end());
 
-    const auto lines = query_wmi_property("cpu", "name", k_settings_variables);
+    const auto lines = query_wmi_property(find_wmic(), "cpu", "name", k_settings_variables);
 
     ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
     const std::string received = control.read("cpu.name.env");
     EXPECT_EQ(received.find("s3cret"), std::string::npos);
     EXPECT_EQ(received.find("soporte@example.org"), std::string::npos);
     EXPECT_EQ(sorted_lines(received), expected);
+}
+
+TEST_F(QueryTest, AFailedLookupStopsTheQueryItIsGivenTo)
+{
+    const WmicProgram missing =
+        std::unexpected(Failure{FailureKind::not_found, 0, "program not found"});
+
+    const auto lines = query_wmi_property(missing, "computersystem", "username", {});
+
+    ASSERT_FALSE(lines.has_value());
+    EXPECT_EQ(fatal_report(lines.error()),
+              "Error al obtener el username de computersystem: not found: program not found");
+    // Nothing ran.
+    EXPECT_TRUE(control.read("computersystem.username.cmdline").empty());
 }
 
 // Output of exactly k_captured_output_limit bytes: a header line and then lines "1".
@@ -169,7 +183,7 @@ TEST_F(QueryTest, OutputPastTheBoundStopsTheQuery)
             control.write("diskdrive.size.repeat", fixture.repeat);
             control.write("diskdrive.size.times", std::to_string(c.times));
 
-            const auto lines = query_wmi_property("diskdrive", "size", {}, kept);
+            const auto lines = query_wmi_property(find_wmic(), "diskdrive", "size", {}, kept);
 
             if (c.fits) {
                 ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
@@ -213,7 +227,7 @@ TEST_F(QueryTest, FirstLineQueryGivesTheFirstValueLineOnly)
         SCOPED_TRACE(c.name);
         control.write("cpu.name.out", c.out);
 
-        const auto lines = query_wmi_property("cpu", "name", {}, KeptLines::first);
+        const auto lines = query_wmi_property(find_wmic(), "cpu", "name", {}, KeptLines::first);
 
         ASSERT_TRUE(lines.has_value()) << fatal_report(lines.error());
         EXPECT_EQ(*lines, ValueLines(c.expected));

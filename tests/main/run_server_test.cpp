@@ -40,6 +40,8 @@ TEST(RunWithServer, AStoredRowEndsWithThePictureAndTheThanks)
     expected.insert(expected.end(), {"out: Gracias! Ya puedes cerrar la ventana",
                                      "out: Presiona cualquier tecla para terminar...", "skip"});
     EXPECT_EQ(console.events, expected);
+    // The messages, the prompt, the picture with the thanks line in one write, the final prompt.
+    EXPECT_EQ(console.writes(), testing::k_desktop_messages.size() + 3);
 
     // The row holds the first value line of each query, the summaries and the trimmed name.
     const auto rows = testing::stored_devices(server);

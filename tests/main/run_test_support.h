@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,8 +16,9 @@
 
 namespace inventario::testing {
 
-// Records every call in order: "out: <line>", "err: <line>", "read", "skip". From the write
-// numbered fail_at_write on (counting from 0), writes fail as a closed stream would.
+// Records every call in order: "out: <line>" (each line of a write of several), "err: <line>",
+// "read", "skip". From the write numbered fail_at_write on (counting from 0), writes fail as a
+// closed stream would.
 class RecordingConsole final : public LineConsole {
 public:
     std::vector<std::string> events;
@@ -27,6 +29,10 @@ public:
     std::expected<void, Stop> write_line(std::string_view line) override
     {
         return record("out: ", line);
+    }
+    std::expected<void, Stop> write_lines(std::span<const std::string_view> lines) override
+    {
+        return record("out: ", lines);
     }
     std::expected<void, Stop> write_error_line(std::string_view line) override
     {
@@ -48,14 +54,24 @@ public:
         return Stop{"console closed", Failure{FailureKind::os_error, 32, "Broken pipe"}};
     }
 
+    // The calls that wrote, each of any number of lines.
+    std::size_t writes() const { return writes_; }
+
 private:
     std::expected<void, Stop> record(std::string_view stream, std::string_view line)
+    {
+        return record(stream, std::span(&line, 1));
+    }
+    std::expected<void, Stop> record(std::string_view stream,
+                                     std::span<const std::string_view> lines)
     {
         if (writes_ == fail_at_write) {
             return std::unexpected(write_failure());
         }
         ++writes_;
-        events.push_back(std::string(stream).append(line));
+        for (std::string_view line : lines) {
+            events.push_back(std::string(stream).append(line));
+        }
         return {};
     }
 

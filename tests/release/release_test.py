@@ -29,8 +29,8 @@ WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 PASSWORD = "clave de \"prueba\" $HOME 'ñ' \\ fin"
 EXECUTABLES = ("inventario.exe", "wmic.exe", "inventario-informe.exe")
 SETTINGS_EXAMPLES = ("inventario.ini.example", "inventario-informe.ini.example")
-ARCHIVE_FILES = {*EXECUTABLES, *SETTINGS_EXAMPLES, "LEEME.txt", "sql/schema.sql",
-                 "sql/views.sql", "sql/upgrade.sql"}
+ARCHIVE_FILES = {*EXECUTABLES, *SETTINGS_EXAMPLES, "LEEME.txt", "haproxy-galera.cfg",
+                 "sql/schema.sql", "sql/views.sql", "sql/upgrade.sql"}
 
 
 # Windows 10 and 11's KnownDLLs (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\
@@ -491,6 +491,7 @@ class Package(unittest.TestCase):
             "sql/views.sql": os.path.join(ARGS.source, "sql", "views.sql"),
             "sql/upgrade.sql": os.path.join(ARGS.source, "sql", "upgrade.sql"),
             "LEEME.txt": os.path.join(ARGS.source, "packaging", "LEEME.txt"),
+            "haproxy-galera.cfg": os.path.join(ARGS.source, "packaging", "haproxy-galera.cfg"),
         }
         for name, source in sources.items():
             with self.subTest(name):

@@ -4,6 +4,8 @@
 // CLASS.PROPERTY.repeat as many times as CLASS.PROPERTY.times says, default 0) and of
 // CLASS.PROPERTY.err to standard error, alternating in 64 KiB pieces so that a reader that drains
 // only one stream deadlocks, and exits with the number in CLASS.PROPERTY.status (default 0).
+// When CLASS.PROPERTY.plant holds two lines, a source file and a destination, it then copies the
+// source to the destination, as something that appears while a run goes on.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -74,6 +76,8 @@ int main(int argc, char** argv)
     int status = 0;
     std::istringstream(read_file(*folder / (stem + ".status"))) >> status;
 
+    const std::string plant = read_file(*folder / (stem + ".plant"));
+
     std::string_view out_rest = out;
     std::string_view err_rest = err;
     while (!out_rest.empty() || !err_rest.empty()) {
@@ -83,6 +87,16 @@ int main(int argc, char** argv)
         if (out_rest.empty() && times > 0 && !repeat.empty()) {
             out_rest = repeat;
             --times;
+        }
+    }
+    if (const auto line_feed = plant.find('\n'); line_feed != std::string::npos) {
+        std::error_code failed;
+        std::filesystem::copy_file(std::filesystem::u8path(plant.substr(0, line_feed)),
+                                   std::filesystem::u8path(plant.substr(line_feed + 1)),
+                                   std::filesystem::copy_options::overwrite_existing, failed);
+        if (failed) {
+            std::fputs("fake wmic: cannot plant the file\n", stderr);
+            return 6;
         }
     }
     return status;

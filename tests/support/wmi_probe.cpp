@@ -16,7 +16,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto lines = inventario::query_wmi_property(
-        argv[1], argv[2], inventario::k_settings_variables,
+        inventario::find_wmic(), argv[1], argv[2], inventario::k_settings_variables,
         first ? inventario::KeptLines::first : inventario::KeptLines::all);
     if (!lines) {
         std::cerr << inventario::fatal_report(lines.error()) << '\n';
