@@ -620,6 +620,17 @@ async function main() {
 
     });
 
+    await named("#equipo= opens the first and the last machine of the data", async () => {
+      check(expected.dataEnds[0].name !== expected.dataEnds[1].name, "the data's first and last machines differ");
+      for (const end of expected.dataEnds) {
+        await open("equipo=" + encodeURIComponent(end.name));
+        if (!check(await page.$eval("#historial", (s) => !s.hidden), "the history of " + JSON.stringify(end.name) + " is open from the address")) continue;
+        same(await text("#historial-titulo"), "Historial de " + end.name, "the history's title from the address");
+        same(await page.$$eval("#historial-cifras div", (divs) => divs.filter((d) => d.querySelector("dt").textContent === "Ejecuciones")
+          .map((d) => d.querySelector("dd").textContent)), [end.runs], "the runs in the history of " + JSON.stringify(end.name));
+      }
+    });
+
     await named("the machine export: the rows shown, as the command line writes them", async () => {
       step("the machine table export");
       // The machine table's export: what the table shows (filters, search, sort, all pages), in the

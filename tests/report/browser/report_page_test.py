@@ -175,6 +175,12 @@ def expectations(fleet, server, database):
     for user, person, count in handover["uses"]:
         own = [r for r in handover_runs if r.username == user and r.person == person]
         uses.append([user, person, date_of[id(own[0])], date_of[id(own[-1])], str(count)])
+    # The machines in the order of the page's data (that of their first run's id, and ids follow
+    # the dates): its first and last are where an index off by one or a falsy 0 shows.
+    in_data_order = list(dict.fromkeys(r.name.casefold() for r in sorted(fleet.runs, key=lambda r: -r.age)))
+    shown_name = {m.name.casefold(): m.name for m in machines}
+    data_ends = [{"name": shown_name[key], "runs": str(len(fleet.runs_of(key)))}
+                 for key in (in_data_order[0], in_data_order[-1])]
     # One person under one login: one row of her PC's history, her spellings listed.
     person = TRUTH["personByLogin"]
     person_runs = [r for r in fleet.runs_of(person["machine"]) if r.username == person["login"]]
@@ -184,6 +190,7 @@ def expectations(fleet, server, database):
                     date_of[id(person_runs[0])], date_of[id(person_runs[-1])], str(person["runs"])]]
     return {
         "machines": len(machines),
+        "dataEnds": data_ends,
         "active": sum(1 for m in pcs if m.age // DAY <= 90),
         "activeNames": sum(1 for m in machines if m.age // DAY <= 90),
         "estimated": len(pcs),
