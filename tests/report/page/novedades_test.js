@@ -91,6 +91,8 @@ test("grammar: a count with its noun, a label with its count, the losses that st
   assert.equal(Gramatica.cuenta(0, "equipo", "equipos"), "0 equipos");
   assert.equal(Gramatica.cuenta(1, "equipo", "equipos"), "1 equipo");
   assert.equal(Gramatica.cuenta(2087, "equipo", "equipos"), "2.087 equipos");
+  assert.equal(Gramatica.ultimosDias(1), "el último día");
+  assert.equal(Gramatica.ultimosDias(90), "los últimos 90 días");
   // One bracket only, whatever the label ends with.
   assert.equal(Gramatica.conCifra("Disco quitado (los demás igual)", 39), "Disco quitado (los demás igual): 39");
   assert.equal(Gramatica.conCifra("Memoria baja", 1200), "Memoria baja: 1.200");

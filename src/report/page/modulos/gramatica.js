@@ -8,6 +8,9 @@ const Gramatica = (function () {
   // "1 equipo", "1.234 equipos".
   const cuenta = (n, uno, varios) => Formatos.formato(n) + " " + segun(n, uno, varios);
 
+  // The window of the last n days: "el último día", "los últimos 90 días".
+  const ultimosDias = (n) => (n === 1 ? "el último día" : "los últimos " + cuenta(n, "día", "días"));
+
   // A label with its count after a colon: a label that already ends in a bracket ("Disco quitado
   // (los demás igual)") would otherwise get a second one.
   const conCifra = (rotulo, n) => rotulo + ": " + Formatos.formato(n);
@@ -20,5 +23,5 @@ const Gramatica = (function () {
     return ", " + Formatos.formato(siguen) + " de ellas " + segun(siguen, "aún vigente", "aún vigentes") + " en la última ejecución del equipo";
   }
 
-  return { segun: segun, cuenta: cuenta, conCifra: conCifra, vigentes: vigentes };
+  return { segun: segun, cuenta: cuenta, ultimosDias: ultimosDias, conCifra: conCifra, vigentes: vigentes };
 })();

@@ -11,14 +11,14 @@ const Renombres = (function () {
     const renombrados = silencio.lista.length - silencio.sinRenombrar;
     const n = silencio.sinRenombrar;
     texto("conteo-sin-reportar",
-      formato(n) + (n === 1 ? " equipo no ha" : " equipos no han") + " reportado en más de " + formato(f.diasSinReportar) +
-      " días; los más antiguos primero." +
+      formato(n) + (n === 1 ? " equipo no ha" : " equipos no han") + " reportado en más de " + Gramatica.cuenta(f.diasSinReportar, "día", "días") +
+      "; los más antiguos primero." +
       (renombrados ? " Además, " + formato(renombrados) + (renombrados === 1 ? " nombre que probablemente pasó" : " nombres que probablemente pasaron") +
         " a llamarse de otra forma (marcados, no se cuentan)." : ""));
     return Tabla.paginada({
       tabla: "tabla-sin-reportar", paginas: "paginas-sin-reportar", conteo: "conteo-filas-sin-reportar", total: f.N,
       inicial: silencio.lista,
-      vacio: "Todos los equipos han reportado en los últimos " + formato(f.diasSinReportar) + " días.",
+      vacio: "Todos los equipos han reportado en " + Gramatica.ultimosDias(f.diasSinReportar) + ".",
       fila: f.marcaFila,
       columnas: [
         { clave: "nombre", titulo: "Equipo", valor: f.nombre, pinta: (td, i) => td.appendChild(f.boton(i)), clase: "nombre" },
