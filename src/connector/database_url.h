@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "connector/url.h"
+#include "url/url.h"
 
 namespace inventario {
 

@@ -25,9 +25,6 @@ namespace {
 
 // utf8mb4 came with MySQL 5.5.3.
 constexpr unsigned long k_first_utf8mb4_version = 50503;
-// COM_RESET_CONNECTION came with MySQL 5.7.3 and MariaDB 10.2.4.
-constexpr unsigned long k_first_mysql_reset_version = 50703;
-constexpr unsigned long k_first_mariadb_reset_version = 100204;
 
 const char* charset_for(bool old_server)
 {
@@ -48,13 +45,6 @@ std::expected<void, SubmissionError> set_names(MYSQL* connection, bool old_serve
 bool is_old_server(MYSQL* connection)
 {
     return mysql_get_server_version(connection) < k_first_utf8mb4_version;
-}
-
-bool knows_reset_command(MYSQL* connection)
-{
-    const unsigned long version = mysql_get_server_version(connection);
-    return version >= (mariadb_connection(connection) ? k_first_mariadb_reset_version
-                                                      : k_first_mysql_reset_version);
 }
 
 FailureContext failure_context(const ConnectionOptions& options)
@@ -149,11 +139,6 @@ bool set_options(MYSQL* connection, const ConnectionOptions& options, const char
     keep_connect_failure_reason(connection);
     return ok;
 }
-
-// How long a whole login may take, from the TCP connection to the logged-in connection: each read
-// of it has read_timeout, and a server that sends its greeting a byte at a time, or asks for one
-// authentication switch after another, would otherwise hold the run for ever.
-constexpr unsigned k_login_limit_factor = 2;
 
 enum class LoginOutcome { logged_in, failed, too_slow, cancelled };
 
@@ -410,88 +395,6 @@ std::expected<void, SubmissionError> run_once_within(const ConnectionOptions& op
         return std::unexpected(connection_error(connection->get(), bounded));
     }
     return run_statement(connection->get(), statement, bounded);
-}
-
-Lease::Lease(ConnectionPool& pool, Connection connection)
-    : pool_{&pool}, connection_{std::move(connection)}
-{
-}
-
-Lease::~Lease()
-{
-    if (connection_) {
-        pool_->give_back(std::move(connection_));
-    }
-}
-
-std::expected<void, SubmissionError> ConnectionPool::open_minimum()
-{
-    while (open_count_ < options_.pool_min) {
-        auto connection = open_connection(options_, old_server_);
-        if (!connection) {
-            idle_.clear();
-            open_count_ = 0;
-            return std::unexpected(std::move(connection.error()));
-        }
-        idle_.push_back(std::move(*connection));
-        ++open_count_;
-    }
-    return {};
-}
-
-std::expected<Lease, SubmissionError> ConnectionPool::take()
-{
-    while (!idle_.empty()) {
-        Connection connection = std::move(idle_.front());
-        idle_.pop_front();
-        if (!options_.check_health || mysql_ping(connection.get()) == 0) {
-            return Lease{*this, std::move(connection)};
-        }
-        connection.reset();
-        --open_count_;
-    }
-    if (open_count_ >= options_.pool_max) {
-        // One thread takes one connection, so nobody would ever give one back.
-        return std::unexpected(SubmissionError{SubmissionErrorKind::client,
-                                               "Connection pool has no room: pool_max (" +
-                                                   std::to_string(options_.pool_max) + ")"});
-    }
-    auto connection = open_connection(options_, old_server_);
-    if (!connection) {
-        return std::unexpected(std::move(connection.error()));
-    }
-    ++open_count_;
-    return Lease{*this, std::move(*connection)};
-}
-
-void ConnectionPool::give_back(Connection connection)
-{
-    if (options_.reset_connection && !reset(connection.get())) {
-        connection.reset();
-        --open_count_;
-        return;
-    }
-    idle_.push_back(std::move(connection));
-}
-
-bool ConnectionPool::reset(MYSQL* connection) const
-{
-    // Servers without the command (and those that claim a version with it and do not know it) are
-    // not logged in to again with mysql_change_user, whose login has no bound of the whole (a
-    // server may answer it with one switch after another, or trickle its OK): the connection is
-    // closed, and the next one taken is a new connection, whose login has its bound.
-    if (!knows_reset_command(connection)) {
-        return false;
-    }
-    if (options_.read_timeout_seconds == 0) {
-        return mysql_reset_connection(connection) == 0;
-    }
-    // The first login's bound, from the command on.
-    const LoginDeadline deadline{
-        connection,
-        std::chrono::seconds{std::uint64_t{options_.read_timeout_seconds} * k_login_limit_factor},
-        nullptr, LoginClock::now};
-    return deadline.attached() && mysql_reset_connection(connection) == 0;
 }
 
 } // namespace inventario

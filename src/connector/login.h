@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <string_view>
 
@@ -14,6 +13,11 @@
 #include "connector/submission_error.h"
 
 namespace inventario {
+
+// How long a whole login may take, in read_timeouts, from the TCP connection to the logged-in
+// connection: each read of it has read_timeout, and a server that sends its greeting a byte at a
+// time, or asks for one authentication switch after another, would otherwise hold the run for ever.
+inline constexpr unsigned k_login_limit_factor = 2;
 
 // Opens one logged-in TCP connection, TLS as ssl_mode asks, with the options' default database. The
 // login announces the character set for a server older than 5.5.3 (utf8) when old_server is set,
@@ -39,56 +43,5 @@ SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& opt
 
 // The failure of the last call on a prepared statement, as the submission reports it.
 SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& options);
-
-class ConnectionPool;
-
-// A connection taken from the pool; it goes back to the pool when the lease ends.
-class Lease {
-public:
-    Lease(ConnectionPool& pool, Connection connection);
-    Lease(Lease&& other) noexcept = default;
-    Lease& operator=(Lease&&) = delete;
-    ~Lease();
-
-    MYSQL* get() const { return connection_.get(); }
-
-private:
-    ConnectionPool* pool_;
-    Connection connection_;
-};
-
-// A first-in first-out pool of idle connections for one thread; every connection it holds is
-// closed when it ends.
-class ConnectionPool {
-public:
-    explicit ConnectionPool(const ConnectionOptions& options) : options_{options} {}
-    ConnectionPool(const ConnectionPool&) = delete;
-    ConnectionPool& operator=(const ConnectionPool&) = delete;
-
-    // Opens the pool minimum of connections one after the other; stops at the first failure.
-    std::expected<void, SubmissionError> open_minimum();
-
-    // The front idle connection (pinged first when the health check is on), or a new one while
-    // the maximum allows.
-    std::expected<Lease, SubmissionError> take();
-
-private:
-    friend class Lease;
-
-    // Resets the connection's session and queues it at the end; a connection that cannot be
-    // reset is closed.
-    void give_back(Connection connection);
-
-    // Resets the connection's session by the reset command, within twice read_timeout; false
-    // (the connection is then closed, and a new one opened when needed) where the server's
-    // version has no such command or the server refuses it.
-    bool reset(MYSQL* connection) const;
-
-    const ConnectionOptions& options_;
-    std::deque<Connection> idle_;
-    std::int64_t open_count_ = 0;
-    // What the last opened connection's server was, for the next login's character set.
-    bool old_server_ = false;
-};
 
 } // namespace inventario

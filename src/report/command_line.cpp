@@ -1,5 +1,7 @@
 #include "report/command_line.h"
 
+#include <utility>
+
 #include "base/whole_number.h"
 #include "report/replacement_file.h"
 
@@ -45,6 +47,62 @@ std::string bad(std::string_view reason)
     return line;
 }
 
+// The options that take a value.
+bool takes_value(std::string_view name)
+{
+    return name == "--stale-days" || name == "--csv" || name == "--csv-cambios" ||
+           name == "--time-limit";
+}
+
+// Sets the option of that name, one that takes_value, to the value given on the command line.
+std::expected<void, std::string> set_option(ReportRequest& request, std::string_view name,
+                                            std::string_view value)
+{
+    if (name == "--csv" || name == "--csv-cambios") {
+        if (value.empty()) {
+            return std::unexpected(
+                bad("el nombre del archivo de " + std::string{name} + " está vacío"));
+        }
+        (name == "--csv" ? request.csv : request.changes_csv) = path_of(value);
+        return {};
+    }
+    if (name == "--time-limit") {
+        const std::optional<std::int64_t> seconds = parse_whole_number(value);
+        if (!seconds || *seconds < 1 || *seconds > k_max_time_limit.count() ||
+            value.starts_with("+")) {
+            return std::unexpected(
+                bad("--time-limit necesita un número entero de segundos entre 1 y " +
+                    std::to_string(k_max_time_limit.count()) + ", no " + std::string{value}));
+        }
+        request.time_limit = std::chrono::seconds{*seconds};
+        return {};
+    }
+    const std::optional<std::int64_t> days = parse_whole_number(value);
+    if (!days || *days < 0 || *days > k_max_stale_days || value.starts_with("+")) {
+        return std::unexpected(bad("--stale-days necesita un número entero de días entre 0 y " +
+                                   std::to_string(k_max_stale_days) + ", no " +
+                                   std::string{value}));
+    }
+    request.stale_days = *days;
+    return {};
+}
+
+// Refuses two outputs of the same name as written; check_distinct_outputs later compares the
+// files themselves.
+std::expected<void, std::string> check_distinct_names(const ReportRequest& request)
+{
+    if (request.csv && request.csv->lexically_normal() == request.output.lexically_normal()) {
+        return std::unexpected(bad("el CSV y la página no pueden ser el mismo archivo"));
+    }
+    if (request.changes_csv &&
+        (request.changes_csv->lexically_normal() == request.output.lexically_normal() ||
+         (request.csv &&
+          request.changes_csv->lexically_normal() == request.csv->lexically_normal()))) {
+        return std::unexpected(bad("cada archivo de salida tiene que ser distinto"));
+    }
+    return {};
+}
+
 } // namespace
 
 std::expected<ReportRequest, std::string>
@@ -76,8 +134,7 @@ parse_report_arguments(std::span<const std::string> arguments)
         }
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        if (name != "--stale-days" && name != "--csv" && name != "--csv-cambios" &&
-            name != "--time-limit") {
+        if (!takes_value(name)) {
             return std::unexpected(bad("opción desconocida: " + std::string{name}));
         }
         std::string_view value;
@@ -88,50 +145,15 @@ parse_report_arguments(std::span<const std::string> arguments)
         } else {
             return std::unexpected(bad("falta el valor de " + std::string{name}));
         }
-        if (name == "--csv") {
-            if (value.empty()) {
-                return std::unexpected(bad("el nombre del archivo de --csv está vacío"));
-            }
-            request.csv = path_of(value);
-            continue;
+        if (auto set = set_option(request, name, value); !set) {
+            return std::unexpected(std::move(set.error()));
         }
-        if (name == "--csv-cambios") {
-            if (value.empty()) {
-                return std::unexpected(bad("el nombre del archivo de --csv-cambios está vacío"));
-            }
-            request.changes_csv = path_of(value);
-            continue;
-        }
-        if (name == "--time-limit") {
-            const std::optional<std::int64_t> seconds = parse_whole_number(value);
-            if (!seconds || *seconds < 1 || *seconds > k_max_time_limit.count() ||
-                value.starts_with("+")) {
-                return std::unexpected(
-                    bad("--time-limit necesita un número entero de segundos entre 1 y " +
-                        std::to_string(k_max_time_limit.count()) + ", no " + std::string{value}));
-            }
-            request.time_limit = std::chrono::seconds{*seconds};
-            continue;
-        }
-        const std::optional<std::int64_t> days = parse_whole_number(value);
-        if (!days || *days < 0 || *days > k_max_stale_days || value.starts_with("+")) {
-            return std::unexpected(bad("--stale-days necesita un número entero de días entre 0 y " +
-                                       std::to_string(k_max_stale_days) + ", no " +
-                                       std::string{value}));
-        }
-        request.stale_days = *days;
     }
     if (output) {
         request.output = *output;
     }
-    if (request.csv && request.csv->lexically_normal() == request.output.lexically_normal()) {
-        return std::unexpected(bad("el CSV y la página no pueden ser el mismo archivo"));
-    }
-    if (request.changes_csv &&
-        (request.changes_csv->lexically_normal() == request.output.lexically_normal() ||
-         (request.csv &&
-          request.changes_csv->lexically_normal() == request.csv->lexically_normal()))) {
-        return std::unexpected(bad("cada archivo de salida tiene que ser distinto"));
+    if (auto distinct = check_distinct_names(request); !distinct) {
+        return std::unexpected(std::move(distinct.error()));
     }
     return request;
 }

@@ -9,6 +9,7 @@
 #include "connector/connection.h"
 #include "connector/database_url.h"
 #include "connector/login.h"
+#include "connector/pool.h"
 #include "connector/socket_errors.h"
 
 namespace inventario {

@@ -10,6 +10,7 @@
 
 #include "connector/database_url.h"
 #include "connector/login.h"
+#include "submission_probe.h"
 #include "test_environment.h"
 #include "test_server.h"
 
@@ -85,6 +86,44 @@ TEST(BoundedResultFromScriptedServer, DefinitionsOtherThanTheCountAreRefusedAsTh
     std::cout << "peak resident memory: " << before / 1024 << " KiB before, " << after / 1024
               << " KiB after\n";
     EXPECT_LT(after - before, 4u * 1024 * 1024);
+}
+
+TEST(SubmitToScriptedServer, AnAnswerOfOtherColumnsOrParametersFailsUnheld)
+{
+    // A normal submission first, so that the peak below includes what one needs.
+    ASSERT_TRUE(submit_device_record(sample_record(), scripted_url("recording", "pool_min=1")));
+    const std::uint64_t normal = testing::peak_resident_bytes();
+    // Each wide answer is small packets only; Connector/C alone would hold every definition.
+    const struct {
+        std::string scenario;
+        std::string text;
+    } cases[] = {
+        {"wide_query_200000",
+         "PacketError { the server answered with 200000 columns instead of 0 }"},
+        {"wide_query_2000000",
+         "PacketError { the server answered with 2000000 columns instead of 0 }"},
+        {"wide_prepare_2000000",
+         "PacketError { the server sent more parameter definitions than the 11 it announced }"},
+        {"wide_execute_2000000",
+         "PacketError { the server answered with 2000000 columns instead of 0 }"},
+        // Connector/C would bind as many values as announced, read from beyond the INSERT's 11.
+        {"prepare_params_12", "PacketError { the server announced 12 parameters instead of 11 }"},
+        {"prepare_params_65", "PacketError { the server announced 65 parameters, more than 64 }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const auto result =
+            submit_device_record(sample_record(), scripted_url(c.scenario, "pool_min=1"));
+        if (result.has_value()) {
+            ADD_FAILURE() << "the submission succeeded";
+            continue;
+        }
+        EXPECT_EQ(result.error().display_text(), c.text);
+    }
+    const std::uint64_t after = testing::peak_resident_bytes();
+    std::cout << "peak resident memory: " << normal / 1024 << " KiB after a normal submission, "
+              << after / 1024 << " KiB after the wide results\n";
+    EXPECT_LT(after - normal, 4u * 1024 * 1024);
 }
 
 } // namespace

@@ -363,11 +363,14 @@ class ReportBoundsTest(unittest.TestCase):
                                      "equipos.csv=equipos anteriores",
                                      "inventario.html=pagina anterior"])
 
-    def report_process(self, folder, arguments, url):
+    def report_process(self, folder, arguments, url, lowly=False):
+        """The program started in a session of its own; lowly, at the lowest priority, so that
+        on a loaded machine a test watching its files from outside still keeps up with it."""
         process = subprocess.Popen(self.command(arguments), cwd=folder,
                                    env=self.environment(url), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   start_new_session=True)
+                                   start_new_session=True,
+                                   preexec_fn=(lambda: os.nice(19)) if lowly else None)
         self.addCleanup(process.wait)
         self.addCleanup(lambda: process.poll() is None and process.kill())
         return process
@@ -458,7 +461,7 @@ class ReportBoundsTest(unittest.TestCase):
             number = numbers[index % len(numbers)]
             with self.subTest(phase=phase, signal=number.name):
                 folder = self.with_old_files("fase_" + phase.replace(" ", "_"))
-                process = self.report_process(folder, OUTPUT_ARGUMENTS, url)
+                process = self.report_process(folder, OUTPUT_ARGUMENTS, url, lowly=True)
                 pid = self.program_pid(process)
                 self.held_when(process, pid, folder, reached, phase)
                 os.kill(pid, number)

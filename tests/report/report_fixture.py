@@ -216,14 +216,18 @@ def _runs():
     disks = ("119 GB", "238 GB", "238 GB", "476 GB", "953 GB", "1 TB", "2 TB")
     cpus = ("Intel(R) Core(TM) i5-10500 CPU @ 3.10GHz", "Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz",
             "AMD Ryzen 5 PRO 4650G with Radeon Graphics", "Intel(R) Core(TM) i5-1135G7 @ 2.40GHz")
+    # Each PC's first run is 61 to 63 days ago and its latest in the last 60 days: they all report
+    # side by side (each with its own user), so that none looks like another renamed, whatever
+    # hardware two of them share.
     for n in range(1, 241):
         maker, models = makers[n % len(makers)]
         name = "PC-FLOTA-{:04d}".format(n)
-        for run_number in range(1 + n % 3):
+        for run_number in range(2 + n % 2):
             runs.append(_run(name, maker, models[n % len(models)], cpus[n % len(cpus)],
                              memories[n % len(memories)], disks[n % len(disks)],
                              "CONTOSO\\usuario{:04d}".format(n), "Persona {:04d}".format(n),
-                             (n % 60) * DAY + 3600 * (1 + run_number * 200)))
+                             (n % 60) * DAY + 3600 if run_number == 0
+                             else (60 + run_number) * DAY + 3600 * (n % 24)))
     return runs
 
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "connector/database_url.h"
 #include "hex.h"
+#include "url/url.h"
 
 namespace {
 

@@ -35,10 +35,10 @@ class PageError(Exception):
 
 # The script's modules, in the order they are joined: each may use the ones before it.
 MODULES = (
-    "datos.js", "formatos.js", "fragmento.js", "estado.js", "busqueda.js", "filtros.js",
-    "personas.js", "csv.js", "escalas.js", "dom.js", "tabla.js", "flota.js", "resumen.js", "equipos.js",
-    "cambios.js", "historial.js", "renombres.js", "modelos.js", "graficos.js", "exportar.js",
-    "main.js",
+    "datos.js", "formatos.js", "gramatica.js", "fragmento.js", "estado.js", "busqueda.js",
+    "filtros.js", "personas.js", "novedades.js", "impresion.js", "csv.js", "escalas.js", "dom.js",
+    "tabla.js", "flota.js", "resumen.js", "equipos.js", "cambios.js", "historial.js",
+    "renombres.js", "modelos.js", "graficos.js", "vistanovedades.js", "exportar.js", "main.js",
 )
 MODULE_LINES = 250
 

@@ -100,7 +100,7 @@ def _rules_stories():
 # What the page must answer about the stories above.
 TRUTH = {
     "renames": [["PC-VENTAS-01", "PC-COMERCIAL-01", 5], ["PC-LAB-VIEJO", "PC-LAB-NUEVO", 15],
-                ["PC-OBRAS-01", "PC-URBANISMO-01", 8]],
+                ["PC-OBRAS-01", "PC-URBANISMO-01", 8], ["PC-SALA-VIEJO", "PC-SALA-NUEVO", 6]],
     # The renames whose Windows user changed with the name.
     "renamesOtherUser": ["PC-OBRAS-01"],
     "duplicates": [["PC-AULA-A", "PC-AULA-B"]],
@@ -123,11 +123,35 @@ TRUTH = {
     # Spellings of one manufacturer counted together (the first names the group); any other
     # manufacturer is its own group, without the white space around it.
     "groups": [["HP", "Hewlett-Packard"], ["Lenovo", "LENOVO"], ["Dell", "Dell Inc."]],
+    # The view of what is new (_new_since): first seen in the current month, a rename since 8 days
+    # ago, silent since then.
+    "newThisMonth": ["PC-ESTRENO-01", "PC-ESTRENO-02"],
+    "newRename": ["PC-SALA-VIEJO", "PC-SALA-NUEVO"],
+    "newSilent": "PC-CALLADO-01",
 }
 
 
+def _new_since():
+    """What is new lately, for the view of what is new: PCs first seen in the current month (a few
+    minutes before the report), a rename whose new name is a week old, and a PC that went silent
+    a few days ago (its last run 95 days back, silent from its 91st day). Each has a model and a
+    Windows user of its own, so that no other story matches it."""
+    runs = []
+    runs += [run("PC-ESTRENO-01", 600, model="HP Pro Mini 400 G9", user="CONSEJERIA\\jlopezmartin",
+                 person="Juana López Martín")]
+    # Other memory than PC-ESTRENO-01's: not a rename of it with another user.
+    runs += [run("PC-ESTRENO-02", 1800, model="HP Pro Mini 400 G9", user="CONSEJERIA\\mfernandez",
+                 person="Manuel Fernández", memory="8 GB", modules="8 GB")]
+    same = dict(user="CONTOSO\\sala", person="Sala de juntas", model="HP ProDesk 400 G9 SFF")
+    runs += [run("PC-SALA-VIEJO", a * DAY, **same) for a in (40, 12)]
+    runs += [run("PC-SALA-NUEVO", a * DAY, **same) for a in (6, 2)]
+    runs += [run("PC-CALLADO-01", a * DAY, model="HP ProBook 440 G7", user="CONTOSO\\callado",
+                 person="Luis Callado") for a in (300, 95)]
+    return runs
+
+
 def fleet():
-    return Fleet(runs=Fleet().runs + _stories() + _rules_stories())
+    return Fleet(runs=Fleet().runs + _stories() + _rules_stories() + _new_since())
 
 
 def _literal(text):

@@ -209,6 +209,36 @@ async function main() {
       }
       return tops.size > 1;
     }).map((td) => td.textContent));
+    // The lines of each ordinary machine row (a name of the fleet's own, not a hostile one).
+    const rowLines = () => page.$$eval("#tabla-equipos tbody tr", (trs) => trs.filter((tr) => /^PC-(?!INYECCION)/.test(tr.cells[0].textContent)).map((tr) => {
+      const style = getComputedStyle(tr.cells[1]);
+      const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+      return [tr.cells[0].textContent, Math.round((tr.getBoundingClientRect().height - padding - 1) / parseFloat(style.lineHeight))];
+    }));
+    // A word of a login (its domain, its user), a name or a capacity on more than one line, in
+    // any table; and a login of ordinary words on more than one line (each counts the lines of
+    // a node's text boxes).
+    const brokenParts = () => page.$$eval("main td .entera", (spans) => spans.filter((node) => {
+      const tops = new Set();
+      const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+      for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(t);
+        for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top / 4));
+      }
+      return node.offsetParent && tops.size > 1;
+    }).map((node) => node.textContent));
+    const brokenLogins = () => page.$$eval("#tabla-equipos td.c-usuario", (tds) => tds.filter((node) => {
+      if (!/^[\p{L}\p{N}._-]+\\[\p{L}\p{N}._-]+$/u.test(node.textContent)) return false;
+      const tops = new Set();
+      const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+      for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(t);
+        for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top / 4));
+      }
+      return tops.size > 1;
+    }).map((node) => node.textContent));
     // A select whose chosen label is wider than its box (less its padding and arrow).
     const cutSelects = () => page.$$eval("main select", (selects) => selects.filter((s) => s.offsetParent && s.selectedIndex >= 0).filter((s) => {
       const style = getComputedStyle(s);
@@ -517,7 +547,7 @@ async function main() {
     await named("rules: a rename with a new user and a room of identical PCs", async () => {
       await open("");
       const renameColumns = await headers("tabla-renombres");
-      const otherUser = (await rows("tabla-renombres")).filter((r) => r[renameColumns.indexOf("Tipo")] === "con otro usuario").map((r) => r[0]);
+      const otherUser = (await rows("tabla-renombres")).filter((r) => r[renameColumns.indexOf("Renombrado")] === "con otro usuario").map((r) => r[0]);
       same(otherUser, expected.truth.renamesOtherUser, "renames with another user are marked \"con otro usuario\"");
       check((await text("#conteo-renombres")).includes("(" + expected.truth.renamesOtherUser.length + " con otro usuario)"), "the renames' count names those with another user");
       const groups = (await rows("tabla-duplicados")).filter((r) => number(r[4]) > 2);
@@ -588,6 +618,17 @@ async function main() {
         if (check(name !== null, "a machine name in " + table)) same(await text("#historial-titulo"), "Historial de " + name, "a name in " + table + " opens its history");
       }
 
+    });
+
+    await named("#equipo= opens the first and the last machine of the data", async () => {
+      check(expected.dataEnds[0].name !== expected.dataEnds[1].name, "the data's first and last machines differ");
+      for (const end of expected.dataEnds) {
+        await open("equipo=" + encodeURIComponent(end.name));
+        if (!check(await page.$eval("#historial", (s) => !s.hidden), "the history of " + JSON.stringify(end.name) + " is open from the address")) continue;
+        same(await text("#historial-titulo"), "Historial de " + end.name, "the history's title from the address");
+        same(await page.$$eval("#historial-cifras div", (divs) => divs.filter((d) => d.querySelector("dt").textContent === "Ejecuciones")
+          .map((d) => d.querySelector("dd").textContent)), [end.runs], "the runs in the history of " + JSON.stringify(end.name));
+      }
     });
 
     await named("the machine export: the rows shown, as the command line writes them", async () => {
@@ -667,15 +708,144 @@ async function main() {
 
     });
 
+    // ---- The view of what is new, every table's export, the links of models and charts.
+    const sortedNames = (names) => [...names].sort(byName);
+    const countSentence = (n, one, many) => (n === 1 ? "1 " + one : n + " " + many);
+    async function follow(selector, key) {
+      await page.$eval(selector, (a) => a.click());
+      await page.waitForFunction((k) => location.hash.includes(k), { timeout: 30000 }, key);
+    }
+    async function allRows(table) {
+      if (await page.$("#paginas-" + table.replace("tabla-", "") + ":not([hidden])")) await rowsPerPage(table, 1000);
+      return rows(table);
+    }
+
+    await named("what is new since a date: each count, its rows and its link to the full table", async () => {
+      const nv = expected.newView;
+      await open("novedades-desde=" + nv.from);
+      same(await page.$eval("#novedades-desde", (i) => i.value), nv.from, "the view's date in its control");
+      // PCs first seen since the date.
+      const machines = nv.machines.length;
+      check((await text("#conteo-novedades-nuevos")).startsWith(countSentence(machines, "equipo reportó", "equipos reportaron") + " por primera vez desde el " + nv.from),
+        "the new PCs' sentence: " + (await text("#conteo-novedades-nuevos")));
+      // An old name carries "ahora" and its new name after it.
+      const nameOf = (cell) => cell.split(" ahora ")[0];
+      same(sortedNames((await allRows("tabla-novedades-nuevos")).map((r) => nameOf(r[0]))), sortedNames(nv.machines), "the new PCs");
+      // Renames whose new name appeared since the date.
+      same((await allRows("tabla-novedades-renombres")).map((r) => [r[0], r[1]]).sort(), nv.renames, "the renames since the date");
+      check((await text("#conteo-novedades-renombres")).startsWith(countSentence(nv.renames.length, "equipo cambió", "equipos cambiaron")), "the renames' sentence: " + (await text("#conteo-novedades-renombres")));
+      // Changes since the date, and their kinds, each counted.
+      check((await text("#conteo-novedades-cambios")).startsWith(countSentence(nv.changes, "cambio", "cambios") + " de memoria"), "the changes' sentence: " + (await text("#conteo-novedades-cambios")));
+      same((await allRows("tabla-novedades-cambios")).length, nv.changes, "the changes since the date");
+      const kinds = await page.$$eval("#novedades-tipos a", (as) => as.map((a) => [a.dataset.tipo, a.textContent]));
+      same(kinds.reduce((s, k) => s + number(k[1].replace(/^.*: /, "")), 0), nv.changes, "the kinds' counts add up to the changes: " + JSON.stringify(kinds));
+      same(kinds.filter((k) => /\)\s*\(|\)\)/.test(k[1])), [], "kinds' labels with a double bracket");
+      // PCs that went silent since the date.
+      check((await text("#conteo-novedades-silenciosos")).startsWith(nv.silentCounted === 0 ? "Ningún equipo dejó" : countSentence(nv.silentCounted, "equipo dejó", "equipos dejaron")),
+        "the silent PCs' sentence: " + (await text("#conteo-novedades-silenciosos")));
+      same(sortedNames((await allRows("tabla-novedades-sin-reportar")).map((r) => r[0])), sortedNames(nv.silent), "the PCs that went silent since the date");
+      check(nv.silent.includes(expected.truth.newSilent), "the fleet's PC that went silent lately is among them");
+
+      // Each link opens the full table filtered the same way, and the address keeps the view.
+      await follow("#enlace-novedades-nuevos", "primera-desde=");
+      same(sortedNames(await machineNames()), sortedNames(nv.machines), "the machine table from the new PCs' link");
+      same(number(await text("#equipos-filtrados")), machines, "equipos-filtrados from the new PCs' link");
+      check((await page.evaluate(() => location.hash)).includes("novedades-desde=" + nv.from), "the link keeps the view's date");
+      await open("novedades-desde=" + nv.from);
+      await follow("#enlace-novedades-renombres", "renombres-desde=");
+      same((await allRows("tabla-renombres")).map((r) => [r[0], r[1]]).sort(), nv.renames, "the renames table from its link");
+      check(await page.$eval("#filtro-renombres", (p) => !p.hidden), "the renames table says it is filtered");
+      await open("novedades-desde=" + nv.from);
+      await follow("#enlace-novedades-cambios", "cambios-desde=");
+      same((await allRows("tabla-cambios")).length, nv.changes, "the changes table from its link");
+      for (const [kind, label] of kinds) {
+        await open("novedades-desde=" + nv.from);
+        await follow("#novedades-tipos a[data-tipo='" + kind + "']", "cambios-tipo=" + kind);
+        const shown = await kindsOf();
+        same([shown.length, [...new Set(shown.map((r) => r[1]))]], [number(label.replace(/^.*: /, "")), [kind]], "the changes of kind " + kind + " from its link");
+      }
+      await open("novedades-desde=" + nv.from);
+      await follow("#enlace-novedades-silenciosos", "sin-reportar-desde=");
+      same(sortedNames((await allRows("tabla-sin-reportar")).map((r) => r[0])), sortedNames(nv.silent), "the silent list from its link");
+      check(/ \(filtradas de [\d.]+\)$/.test(await text("#conteo-filas-sin-reportar")), "the silent list's row count says it is filtered");
+
+      // Without the key: since the first of the current month.
+      await open("");
+      check((await text("#novedades-periodo")).includes("primero de este mes, el " + nv.monthStart), "the default view is this month: " + (await text("#novedades-periodo")));
+      const thisMonth = (await allRows("tabla-novedades-nuevos")).map((r) => nameOf(r[0]));
+      same(sortedNames(thisMonth), sortedNames(nv.thisMonth), "the PCs first seen this month");
+      for (const name of expected.truth.newThisMonth) check(thisMonth.includes(name), name + " is new this month");
+      same(await page.$$eval("#menu button", (bs) => bs.some((b) => b.dataset.seccion === "novedades")), true, "the menu reaches the new");
+    });
+
+    await named("every table exports what it shows", async () => {
+      const nv = expected.newView;
+      const cliMachines = readCsv(fs.readFileSync(expected.commandLineCsv, "utf8"), "the command line's CSV", false);
+      const cliChanges = readCsv(fs.readFileSync(expected.commandLineChangesCsv, "utf8"), "the command line's changes CSV", false);
+      await open("novedades-desde=" + nv.from);
+      const newCsv = readCsv((await download("#exportar-novedades-nuevos")).text, "the new PCs' CSV");
+      const firstRun = cliMachines[0].indexOf("Primera ejecución");
+      sameRecords(newCsv, cliMachines, (r) => r[firstRun] >= nv.from, "the new PCs' CSV");
+      const later = cliChanges[0].indexOf("Ejecución posterior");
+      const changesCsv = readCsv((await download("#exportar-novedades-cambios")).text, "the changes since the date");
+      sameRecords(changesCsv, cliChanges, (r) => r[later] >= nv.from, "the changes since the date's CSV");
+      // The other tables: their headings and the rows they show, figures without separators.
+      for (const [button, table, fragment] of [["exportar-novedades-renombres", "tabla-novedades-renombres", "novedades-desde=" + nv.from],
+        ["exportar-novedades-sin-reportar", "tabla-novedades-sin-reportar", "novedades-desde=" + nv.from],
+        ["exportar-sin-reportar", "tabla-sin-reportar", ""], ["exportar-sin-reportar", "tabla-sin-reportar", "sin-reportar-desde=" + nv.from],
+        ["exportar-renombres", "tabla-renombres", ""], ["exportar-duplicados", "tabla-duplicados", ""], ["exportar-modelos", "tabla-modelos", ""]]) {
+        await open(fragment);
+        const shown = await allRows(table);
+        const csv = readCsv((await download("#" + button)).text, table + "'s CSV");
+        same(csv[0], await headers(table), table + "'s CSV heading (" + fragment + ")");
+        // A value that the CSV rule quotes or prefixes is the rule's to check (csv_cases.json):
+        // here the ordinary ones, in order.
+        const ordinary = (v) => /^[\p{L}\p{N}]/u.test(v);
+        same(csv.length - 1, shown.length, table + "'s CSV rows (" + fragment + ")");
+        same(csv.slice(1).map((r) => r[0]).filter(ordinary), shown.map((r) => r[0]).filter(ordinary), table + "'s CSV rows, in the table's order (" + fragment + ")");
+      }
+      await open("");
+      const models = readCsv((await download("#exportar-modelos")).text, "the models' CSV");
+      const plainModel = (m) => /^[\p{L}\p{N}]/u.test(m[0]) && /^[\p{L}\p{N}]/u.test(m[1]);
+      const order = (a, b) => (a[0] + a[1] < b[0] + b[1] ? -1 : 1);
+      same(models.length - 1, expected.models.length, "the models' CSV: a row per model");
+      same(models.slice(1).map((r) => [r[0], r[1], Number(r[2]), Number(r[3])]).filter(plainModel).sort(order),
+        expected.models.map((m) => [m[0], m[1], m[2], m[3]]).filter(plainModel).sort(order), "the models' CSV: each model, its maker, machines and active ones as bare numbers");
+    });
+
+    await named("models and chart bars filter the machine table", async () => {
+      await open("");
+      await rowsPerPage("tabla-modelos", 1000);
+      const model = expected.models.find((m) => m[0] === "OptiPlex 7090");
+      const link = await page.$$eval("#tabla-modelos tbody tr", (trs, m) => {
+        const tr = trs.find((r) => r.cells[0].textContent === m[0] && r.cells[1].textContent === m[1]);
+        if (!tr || !tr.querySelector("a")) return null;
+        tr.querySelector("a").click();
+        return tr.querySelector("a").getAttribute("href");
+      }, model);
+      if (check(link, "the model " + model[0] + " is a link")) {
+        await page.waitForFunction(() => location.hash.includes("modelo="), { timeout: 30000 });
+        same(number(await text("#equipos-filtrados")), model[2], "the machines of " + model[0] + " from its link");
+        same(await page.$eval("#modelo", (s) => s.value), model[0], "the model filter shows the link's model");
+        await page.waitForFunction(() => Math.abs(document.getElementById("equipos").getBoundingClientRect().top) < 120, { timeout: 10000 });
+      }
+      for (const [chart, key, control] of [["grafico-fabricantes", "fabricante", "#fabricante"], ["grafico-modelos", "modelo", "#modelo"]]) {
+        await open("");
+        const bar = await page.$$eval("#" + chart + " a", (as) => (as.length === 0 ? null : [as[0].getAttribute("href"), as[0].querySelector("text.cifra").textContent]));
+        if (!check(bar, chart + " has links")) continue;
+        await (await page.$("#" + chart + " a rect")).click();
+        await page.waitForFunction((k) => location.hash.includes(k + "="), { timeout: 30000 }, key);
+        const wanted = new URLSearchParams(bar[0].slice(1)).get(key);
+        same(number(await text("#equipos-filtrados")), number(bar[1]), "the machines of the bar " + wanted + " of " + chart);
+        same(await page.$eval(control, (s) => s.value), wanted, "the filter shows the bar's " + key);
+      }
+    });
+
     await named("layout at 1440 and 1024 pixels: rows of one or two lines, nothing cut", async () => {
       await open("");
       step("Reading: one or two");
       // Reading: one or two lines per ordinary row at 1440 pixels, nothing cut at 1024.
-      const lines = await page.$$eval("#tabla-equipos tbody tr", (trs) => trs.filter((tr) => /^PC-(?!INYECCION)/.test(tr.cells[0].textContent)).map((tr) => {
-        const style = getComputedStyle(tr.cells[1]);
-        const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
-        return [tr.cells[0].textContent, Math.round((tr.getBoundingClientRect().height - padding - 1) / parseFloat(style.lineHeight))];
-      }));
+      const lines = await rowLines();
       same(lines.filter((l) => l[1] > 2), [], "machine rows of more than two lines at 1440 pixels");
       check((await page.$eval("#menu", (m) => getComputedStyle(m).position)) === "sticky", "the menu stays at the top");
       await page.evaluate(() => document.getElementById("sin-reportar").scrollIntoView());
@@ -687,33 +857,64 @@ async function main() {
       same(await cutTables(), [], "tables cut at 1024 pixels");
       same(await brokenWords(), [], "machine names and capacities broken inside at 1024 pixels");
       same(await cutSelects(), [], "option labels cut at 1024 pixels");
+      same((await rowLines()).filter((l) => l[1] > 3), [], "machine rows of more than three lines at 1024 pixels");
+      same(await brokenParts(), [], "words of logins, names and capacities broken inside at 1024 pixels");
+      same(await page.$$eval("#cambios-tipo option", (os) => os.map((o) => o.textContent).filter((t) => /\)\s*\(/.test(t))), [], "kinds' labels with a double bracket");
+      await page.setViewport({ width: 1440, height: 1000 });
+      same(await brokenLogins(), [], "logins broken at 1440 pixels");
+      same(await brokenParts(), [], "words of logins, names and capacities broken inside at 1440 pixels");
+      for (const width of [1440, 1024]) {
+        await page.setViewport({ width: width, height: width === 1440 ? 1000 : 800 });
+        await page.evaluate(() => window.scrollTo(0, document.getElementById("equipos").offsetTop));
+        await page.screenshot({ path: path.join(expected.downloads, "..", "tabla-" + width + ".png") });
+      }
       await page.setViewport({ width: 1440, height: 1000 });
 
     });
 
-    await named("printing: every row of the view, landscape, no controls", async () => {
+    await named("printing: the view as shown, landscape, no controls", async () => {
       step("Printing: the current");
-      // Printing: the current view's rows, every page of them, every column, landscape, no controls.
-      async function printed(fragment) {
+      // Printing: the current view's sections, every row of their tables, every column,
+      // landscape, no controls; hide (a CSS selector) is left out of the page first, to measure
+      // what the rest takes.
+      async function printed(fragment, hide) {
         await open(fragment);
-        await page.evaluate(() => {
+        await page.evaluate((h) => {
+          if (h) document.querySelector(h).style.display = "none";
           // Added after the page's own listener, so it counts what that one drew.
           window.addEventListener("beforeprint", () => {
             window.__impreso = document.querySelectorAll("#tabla-equipos tbody tr:not(.sin-filas)").length;
           }, { once: true });
-        });
+        }, hide || "");
+        const button = await text("#imprimir");
         const pdf = Buffer.from(await page.pdf({ preferCSSPageSize: true, printBackground: true })).toString("latin1");
         const pages = (pdf.match(/\/Type\s*\/Page(?![a-zA-Z])/g) || []).length;
         const size = /\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/.exec(pdf);
-        return { pages: pages, landscape: size ? Number(size[1]) > Number(size[2]) : null, rows: await page.evaluate(() => window.__impreso) };
+        await page.emulateMediaType("print");
+        const sections = await page.$$eval("main > section", (ss) => ss.filter((x) => getComputedStyle(x).display !== "none" && !x.hidden).map((x) => x.id));
+        await page.emulateMediaType(null);
+        return { pages: pages, landscape: size ? Number(size[1]) > Number(size[2]) : null, rows: await page.evaluate(() => window.__impreso), button: button, sections: sections };
       }
       const whole = await printed("");
+      const rest = await printed("", "#tabla-equipos");
       const few = await printed(expected.filters[0].fragment);
+      const model = await printed("modelo=OptiPlex+7090");
+      const history = await printed("equipo=" + encodeURIComponent(expected.truth.handover.machine));
+      const news = await printed("novedades-desde=" + expected.newView.from);
+      console.log("         pages printed: " + whole.pages + " of the whole page (" + (whole.pages - rest.pages) + " of them the " + expected.estimated + " PCs), " +
+        few.pages + " of " + expected.filters[0].fragment + ", " + model.pages + " of one model, " + history.pages + " of a history, " + news.pages + " of the new");
       same(whole.landscape, true, "printed landscape");
       same(whole.rows, expected.estimated, "every PC's row drawn for printing");
+      check(whole.pages - rest.pages <= Math.ceil(expected.estimated / 40), "at most a page per 40 machine rows: " + (whole.pages - rest.pages) + " pages for " + expected.estimated + " PCs");
+      same([whole.button, whole.sections], ["Imprimir todo el inventario", ["resumen", "equipos", "cambios", "sin-reportar", "renombres", "modelos", "graficos"]], "unfiltered, the whole inventory is printed");
       same(few.rows, expected.filters[0].names.length, "the filtered rows drawn for printing");
-      check(whole.pages > few.pages && whole.pages >= Math.ceil(expected.estimated / 60), "pages printed: " + whole.pages + " for every machine, " + few.pages + " filtered");
-      same(await page.evaluate(() => document.querySelectorAll("#tabla-equipos tbody tr").length), Math.min(100, expected.filters[0].names.length), "back to one page after printing");
+      same([few.button, few.sections], ["Imprimir la vista: el resumen y los equipos filtrados", ["resumen", "equipos"]], "a filter prints the summary and the machines as filtered");
+      same(model.sections, ["resumen", "equipos"], "a model's view prints the summary and its machines");
+      same([history.button, history.sections], ["Imprimir la vista: el resumen y el historial del equipo", ["resumen", "historial"]], "an open history prints the summary and the history");
+      same(news.sections, ["resumen", "novedades"], "the view of the new prints the summary and the new");
+      check(few.pages < whole.pages && model.pages <= 2 && history.pages <= 2, "a view prints fewer pages than the whole");
+      // The last view printed shows every machine.
+      same(await page.evaluate(() => document.querySelectorAll("#tabla-equipos tbody tr").length), Math.min(100, expected.estimated), "back to one page after printing");
       await page.emulateMediaType("print");
       await page.setViewport({ width: 1047, height: 740 }); // A4 landscape less 10 mm margins, at 96 dpi
       await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
@@ -785,9 +986,12 @@ async function main() {
       // Nothing injected ran, nothing was refused, nothing was loaded but the page.
       same(await page.evaluate(() => window.__inyectado), undefined, "no injected script or handler ran");
       same(await page.evaluate(() => window.__violaciones), [], "no content-security-policy violation");
+      // The page's own links (a model, a chart's bar, a count of the new) go to a view of the page
+      // itself: an address fragment of the keys it reads, nothing else.
       same(await page.evaluate(() => [...document.querySelectorAll("*")].flatMap((e) =>
-        [...e.attributes].filter((a) => /^on/i.test(a.name) || /^(src|href)$/i.test(a.name)).map((a) => e.tagName + " " + a.name))),
-      [], "no element with a handler, src or href");
+        [...e.attributes].filter((a) => /^on/i.test(a.name) || a.name.toLowerCase() === "src" ||
+          (/^(xlink:)?href$/i.test(a.name) && !/^#[\w%.+=&-]*$/.test(a.value))).map((a) => e.tagName + " " + a.name + "=" + a.value))),
+      [], "no element with a handler or src, and no link but to a view of the page");
       same(await page.evaluate(() => document.querySelectorAll("script").length), 2, "only the page's two script blocks");
       same([...new Set(requests)].filter((u) => u !== pageUrl && u !== csvPageUrl), [], "requests made by the pages beside the pages themselves");
       same(errors, [], "errors and warnings on the console");

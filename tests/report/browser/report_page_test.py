@@ -152,12 +152,35 @@ def expectations(fleet, server, database):
         entry = models.setdefault(key, [m.model, key[1], 0, 0])
         entry[2] += 1
         entry[3] += 1 if m.age // DAY <= 90 else 0
+    # The view of what is new since a date, as the full tables' filters keep it: first seen from
+    # its 00:00, the renames whose new name did, the changes of a run from then, and the PCs
+    # silent now whose last run was within 90 days before it (silent from their 91st day).
+    new_from = day(TRUTH["newSince"]["days"])
+    by_name = {m.name: m for m in machines}
+    went_silent = [m.name for m in machines if m.age // DAY > 90 and last(m) >= day(TRUTH["newSince"]["days"] + 91)]
+    month_start = today.replace(day=1).isoformat()
+    new_view = {
+        "from": new_from,
+        "machines": sorted((m.name for m in machines if first(m) >= new_from), key=str.casefold),
+        "renames": sorted([old, new] for old, new, _ in TRUTH["renames"] if first(by_name[new]) >= new_from),
+        "changes": len([c for c in changes if c["when"] >= new_from]),
+        "silent": sorted(went_silent, key=str.casefold),
+        "silentCounted": len([n for n in went_silent if n not in renamed_old]),
+        "monthStart": month_start,
+        "thisMonth": sorted((m.name for m in machines if first(m) >= month_start), key=str.casefold),
+    }
     handover = TRUTH["handover"]
     handover_runs = fleet.runs_of(handover["machine"])
     uses = []
     for user, person, count in handover["uses"]:
         own = [r for r in handover_runs if r.username == user and r.person == person]
         uses.append([user, person, date_of[id(own[0])], date_of[id(own[-1])], str(count)])
+    # The machines in the order of the page's data (that of their first run's id, and ids follow
+    # the dates): its first and last are where an index off by one or a falsy 0 shows.
+    in_data_order = list(dict.fromkeys(r.name.casefold() for r in sorted(fleet.runs, key=lambda r: -r.age)))
+    shown_name = {m.name.casefold(): m.name for m in machines}
+    data_ends = [{"name": shown_name[key], "runs": str(len(fleet.runs_of(key)))}
+                 for key in (in_data_order[0], in_data_order[-1])]
     # One person under one login: one row of her PC's history, her spellings listed.
     person = TRUTH["personByLogin"]
     person_runs = [r for r in fleet.runs_of(person["machine"]) if r.username == person["login"]]
@@ -167,6 +190,7 @@ def expectations(fleet, server, database):
                     date_of[id(person_runs[0])], date_of[id(person_runs[-1])], str(person["runs"])]]
     return {
         "machines": len(machines),
+        "dataEnds": data_ends,
         "active": sum(1 for m in pcs if m.age // DAY <= 90),
         "activeNames": sum(1 for m in machines if m.age // DAY <= 90),
         "estimated": len(pcs),
@@ -199,6 +223,7 @@ def expectations(fleet, server, database):
         "changesFrom": day(25),
         "changesFromCount": len([c for c in changes if c["when"] >= day(25)]),
         "today": today.isoformat(),
+        "newView": new_view,
     }
 
 

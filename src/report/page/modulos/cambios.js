@@ -39,7 +39,7 @@ const Cambios = (function () {
 
     const tipoCambios = document.getElementById("cambios-tipo");
     for (const [valor, nombre] of [["bajas", "Bajas (memoria, disco cambiado)"], ["todos", "Todos"]].concat(d.tipos.map((t) => [t.clave, t.rotulo]))) {
-      const opcion = el("option", null, nombre + (valor in cuentaTipos ? " (" + formato(cuentaTipos[valor]) + ")" : ""));
+      const opcion = el("option", null, valor in cuentaTipos ? Gramatica.conCifra(nombre, cuentaTipos[valor]) : nombre);
       opcion.value = valor;
       tipoCambios.appendChild(opcion);
     }
@@ -58,6 +58,10 @@ const Cambios = (function () {
       fechaAntes: { valor: (k) => fecha(C.fechaAntes[k]), orden: (k) => C.fechaAntes[k], clase: "fecha" },
       fechaDespues: { valor: (k) => fecha(C.fechaDespues[k]), orden: (k) => C.fechaDespues[k], clase: "fecha" },
     };
+    // The columns of the contract's changes view that the page draws (only those of the keys
+    // given, if any), as the table of changes draws them.
+    const vista = (solo) => d.vistaCambios.filter((c) => dibujo[c.clave] && (!solo || solo.includes(c.clave)))
+      .map((c) => Object.assign({ clave: c.clave, titulo: c.titulo }, dibujo[c.clave]));
     const filaCambio = (tr, k) => {
       tr.dataset.tipo = String(C.tipo[k]);
       tr.dataset.vigente = C.vigente[k] ? "si" : "no";
@@ -67,7 +71,7 @@ const Cambios = (function () {
     const tabla = Tabla.paginada({
       tabla: "tabla-cambios", paginas: "paginas-cambios", conteo: "conteo-filas-cambios", total: M, inicial: orden,
       vacio: "Ningún cambio con estos filtros.", fila: filaCambio,
-      columnas: d.vistaCambios.filter((c) => dibujo[c.clave]).map((c) => Object.assign({ clave: c.clave, titulo: c.titulo }, dibujo[c.clave])),
+      columnas: vista(null),
     });
 
     // The sentence counts the changes of the dates chosen, of every kind (the kind filter only
@@ -90,8 +94,8 @@ const Cambios = (function () {
         : desde ? "Desde el " + desde + ": " : hasta ? "Hasta el " + hasta + ": " : "En total: ";
       texto("conteo-cambios", periodo +
         formato(total) + (total === 1 ? " cambio" : " cambios") + " de memoria, disco, CPU, modelo o usuario de Windows entre una ejecución y la anterior del mismo equipo; " +
-        formato(bajas) + (bajas === 1 ? " es una baja" : " son bajas") + " de memoria o un disco cambiado (en rojo), " + formato(vigentes) +
-        " de ellas aún vigentes en la última ejecución del equipo. Quitar un disco de más (una memoria USB) no cuenta como baja.");
+        formato(bajas) + (bajas === 1 ? " es una baja" : " son bajas") + " de memoria o un disco cambiado (en rojo)" + Gramatica.vigentes(bajas, vigentes) +
+        ". Quitar un disco de más (una memoria USB) no cuenta como baja.");
     }
 
     const CLAVES = Object.keys(claves(d));
@@ -107,7 +111,7 @@ const Cambios = (function () {
       tabla.filtrar(Filtros.cambios(valores, C.tipo, d.esBaja, enFechas));
     });
 
-    return { tabla: tabla, columnas: C, nombreTipo: nombreTipo, filaCambio: filaCambio };
+    return { tabla: tabla, columnas: C, nombreTipo: nombreTipo, filaCambio: filaCambio, vista: vista };
   }
 
   return { claves: claves, porDefecto: POR_DEFECTO, crear: crear, columnasDe: columnasDe };

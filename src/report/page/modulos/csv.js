@@ -47,11 +47,28 @@ const Csv = (function () {
     });
   }
 
+  // [heading, cell of row i] of each column of a table as the page draws it: its title and the
+  // text it shows (the whole text where the screen shortens it, as the CPU), except a figure
+  // drawn with its thousands separator, which is written bare (a spreadsheet would read "1.234"
+  // as a decimal). columnas: the table's { titulo, valor, orden, csv }; csv(i), when a column has
+  // it, is its cell.
+  function deTabla(columnas) {
+    return columnas.map((c) => {
+      if (c.csv) return [c.titulo, c.csv];
+      if (!c.orden) return [c.titulo, c.valor];
+      return [c.titulo, (i) => {
+        const v = c.orden(i);
+        const t = c.valor(i);
+        return typeof v === "number" && Formatos.formato(v) === t ? String(v) : t;
+      }];
+    });
+  }
+
   function archivo(cols, filas) {
     const lineas = [cols.map((c) => c[0]).join(";")];
     for (const i of filas) lineas.push(cols.map((c) => campoCsv(c[1](i))).join(";"));
     return "\uFEFF" + lineas.join("\r\n") + "\r\n";
   }
 
-  return { campo: campoCsv, formatos: formatos, columnas: columnas, archivo: archivo };
+  return { campo: campoCsv, formatos: formatos, columnas: columnas, deTabla: deTabla, archivo: archivo };
 })();

@@ -12,16 +12,28 @@ const Dom = (function () {
   }
 
   // A value whose words must not break inside (a name, a capacity): each ordinary word (letters,
-  // digits, "-", "_", "." or ",", not too long) in a span that does not wrap; the value may still
-  // wrap at its spaces, and any other word (a hostile value) may break anywhere, so that the
-  // table still fits its window.
-  const ORDINARIA = /^[\p{L}\p{N}._,-]{1,24}$/u;
-  function enteras(nodo, t) {
+  // digits, "-", "_", ".", ",", "\\" or "@", not too long) in a span of the class given, which
+  // does not wrap ("entera") or wraps only where a word may (a "palabra" breaks at its hyphens);
+  // the value may still wrap at its spaces, and any other word (a hostile value) may break
+  // anywhere, so that the table still fits its window.
+  const ORDINARIA = /^[\p{L}\p{N}._,\\@-]{1,24}$/u;
+  function enteras(nodo, t, clase) {
     for (const parte of t.split(/(\s+)/)) {
       if (parte === "") continue;
-      if (ORDINARIA.test(parte)) nodo.appendChild(el("span", "entera", parte));
+      if (ORDINARIA.test(parte)) nodo.appendChild(el("span", clase || "entera", parte));
       else nodo.append(parte);
     }
+    return nodo;
+  }
+
+  // A Windows login ("CONTOSO\\jgarcia") whole on a wide screen; on a narrow one it may break
+  // after its domain's "\\", never inside the domain or the user.
+  function login(nodo, t) {
+    const corte = t.indexOf("\\");
+    if (corte <= 0 || corte === t.length - 1 || !ORDINARIA.test(t)) return enteras(nodo, t);
+    const junto = el("span", "login");
+    junto.append(el("span", "entera", t.slice(0, corte + 1)), el("span", "entera", t.slice(corte + 1)));
+    nodo.appendChild(junto);
     return nodo;
   }
 
@@ -68,5 +80,5 @@ const Dom = (function () {
     return nodo;
   }
 
-  return { el: el, texto: texto, enteras: enteras, botonEquipo: botonEquipo, filaDe: filaDe, mostrar: mostrar, svg: svg };
+  return { el: el, texto: texto, enteras: enteras, login: login, botonEquipo: botonEquipo, filaDe: filaDe, mostrar: mostrar, svg: svg };
 })();

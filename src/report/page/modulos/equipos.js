@@ -28,7 +28,12 @@ const Equipos = (function () {
   function columnas(d, f) {
     const { T, E } = f;
     const sinCifra = (bytes, t) => (i) => (bytes[i] === null && t[i] !== 0 && T[t[i]] !== "" ? "no-cifra" : undefined);
-    const deTexto = (columna) => ({ valor: (i) => T[columna[i]], textos: columna });
+    // A manufacturer, a model or a person breaks between its words or at a hyphen, never inside an
+    // ordinary word; a login only after its domain.
+    const deTexto = (columna, clave) => ({
+      valor: (i) => T[columna[i]], textos: columna,
+      pinta: clave === "usuario" ? (td, i) => Dom.login(td, T[columna[i]]) : (td, i) => enteras(td, T[columna[i]], "palabra"),
+    });
     const dibujo = {
       nombre: { valor: (i) => T[E.nombre[i]], textos: E.nombre, pinta: f.nombreConAhora, clase: "nombre" },
       cpu: {
@@ -36,7 +41,7 @@ const Equipos = (function () {
         pinta: (td, i) => {
           const t = T[E.cpu[i]];
           const corto = cortaCpu(t);
-          td.textContent = corto;
+          enteras(td, corto, "palabra");
           if (corto !== t) td.title = t;
         },
       },
@@ -49,7 +54,7 @@ const Equipos = (function () {
     const EQ = d.tabla("equipos");
     return d.vistaEquipos.map((c) => {
       // Any other column of texts is drawn as the text it holds.
-      const forma = dibujo[c.clave] || (EQ.tipo(c.clave) === "texto" ? deTexto(EQ.col(c.clave)) : null);
+      const forma = dibujo[c.clave] || (EQ.tipo(c.clave) === "texto" ? deTexto(EQ.col(c.clave), c.clave) : null);
       return forma ? Object.assign({ clave: c.clave, titulo: c.titulo }, forma) : null;
     }).filter((c) => c !== null);
   }

@@ -1,6 +1,6 @@
-// Graficos owns the charts: machines per manufacturer and per model, the memory and disk bands,
-// and the runs per week with the table of every week (made when it is opened). Each chart draws
-// its numbers as text beside its bars.
+// Graficos owns the charts: machines per manufacturer and per model (each bar a link to its
+// machines), the memory and disk bands, and the runs per week with the table of every week (made
+// when it is opened). Each chart draws its numbers as text beside its bars.
 const Graficos = (function () {
   const { el, svg } = Dom;
   const { formato, dia, GB } = Formatos;
@@ -14,8 +14,9 @@ const Graficos = (function () {
     return figure;
   }
 
-  // Horizontal bars, each with its label and its number written beside it.
-  function barras(contenedor, id, titulo, entradas, nota) {
+  // Horizontal bars, each with its label and its number written beside it; filtro(entrada), when
+  // given, names the address keys of the machines a bar counts, and the bar is a link to them.
+  function barras(contenedor, id, titulo, entradas, nota, filtro) {
     const figure = figura(contenedor, id, titulo, nota);
     if (entradas.length === 0) {
       figure.appendChild(el("p", "nota", "Sin datos."));
@@ -32,11 +33,14 @@ const Graficos = (function () {
       const y = i * alto + 2;
       const largo = Math.max(x.cuenta > 0 ? 2 : 0, ((ancho - etiqueta - cifra) * x.cuenta) / maximo);
       const rotulo = x.etiqueta === "" ? "(vacío)" : x.etiqueta;
+      const claves = filtro && !x.clase && x.etiqueta !== "" ? filtro(x) : null;
+      const destino = claves ? svg("a", { href: "#" + new URLSearchParams(claves).toString(), "data-muestra": "equipos", class: "enlace-barra" }) : dibujo;
       const t = svg("text", { x: etiqueta - 8, y: y + 16, "text-anchor": "end", class: "etiqueta" }, Formatos.corto(rotulo, 30));
       t.appendChild(svg("title", {}, rotulo));
-      dibujo.appendChild(t);
-      dibujo.appendChild(svg("rect", { x: etiqueta, y: y + 3, width: largo, height: alto - 7, class: "barra" + (x.clase ? " " + x.clase : "") }));
-      dibujo.appendChild(svg("text", { x: etiqueta + largo + 6, y: y + 16, class: "cifra" }, formato(x.cuenta)));
+      destino.appendChild(t);
+      destino.appendChild(svg("rect", { x: etiqueta, y: y + 3, width: largo, height: alto - 7, class: "barra" + (x.clase ? " " + x.clase : "") }));
+      destino.appendChild(svg("text", { x: etiqueta + largo + 6, y: y + 16, class: "cifra" }, formato(x.cuenta)));
+      if (destino !== dibujo) dibujo.appendChild(destino);
     });
     figure.appendChild(dibujo);
   }
@@ -116,11 +120,13 @@ const Graficos = (function () {
     for (const clave of ["marca", "modelo", "memoria", "memoriaBytes", "disco", "discoBytes"]) E[clave] = filas.map((i) => f.E[clave][i]);
     const contenedor = document.querySelector("#graficos .graficos");
     contenedor.replaceChildren();
+    // A bar's link keeps the switch, so that the machine table counts what the bar does.
+    const con = (claves) => (valores["nombres-antiguos"] === "si" ? Object.assign(claves, { "nombres-antiguos": "si" }) : claves);
     barras(contenedor, "grafico-fabricantes", "Equipos por fabricante", Escalas.primeros(Escalas.contar(E.marca, N, T), 12, "Otros fabricantes"),
-      "Las grafías de un mismo fabricante se cuentan juntas.");
+      "Las grafías de un mismo fabricante se cuentan juntas.", (x) => con({ fabricante: x.etiqueta }));
     const porModelo = Escalas.contar(E.modelo, N, T);
     barras(contenedor, "grafico-modelos", "Los diez modelos más comunes", Escalas.primeros(porModelo, 10, "Otros modelos"),
-      formato(porModelo.length) + (porModelo.length === 1 ? " modelo distinto" : " modelos distintos") + " en total; todos en «Modelos y fabricantes».");
+      formato(porModelo.length) + (porModelo.length === 1 ? " modelo distinto" : " modelos distintos") + " en total; todos en «Modelos y fabricantes».", (x) => con({ modelo: x.etiqueta }));
     const aparte = "Los valores que no son una cifra de capacidad se cuentan aparte, nunca como cero.";
     const vacio = (columna) => (i) => T[columna[i]] === "";
     barras(contenedor, "grafico-memoria", "Equipos por memoria total",

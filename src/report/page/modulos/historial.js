@@ -58,7 +58,7 @@ const Historial = (function () {
         nombres.appendChild(p);
       };
       const R = f.renombres;
-      const dias = (k) => " (" + formato(R.dias[k]) + " días entre uno y otro" + (R.otroUsuario[k] ? "; " + f.marcas.OTRO_USUARIO : "") + ").";
+      const dias = (k) => " (" + Gramatica.cuenta(R.dias[k], "día", "días") + " entre uno y otro" + (R.otroUsuario[k] ? "; " + f.marcas.OTRO_USUARIO : "") + ").";
       if (f.anteriorDe.has(i)) frase("Probablemente se llamaba antes ", R.anterior[f.anteriorDe.get(i)], dias(f.anteriorDe.get(i)));
       if (f.siguienteDe.has(i)) frase("Probablemente pasó a llamarse ", R.nuevo[f.siguienteDe.get(i)], dias(f.siguienteDe.get(i)));
       const grupo = f.grupoDe.has(i) ? f.grupos[f.grupoDe.get(i)] : [];

@@ -1,6 +1,6 @@
 // Modelos owns the table of models: PCs and active PCs per model and grouped manufacturer, the
-// most common first; the old names of probable renames count only under the switch
-// (Filtros.cuenta).
+// most common first, each model a link to its machines; the old names of probable renames count
+// only under the switch (Filtros.cuenta).
 const Modelos = (function () {
   const { formato, collator } = Formatos;
 
@@ -24,6 +24,18 @@ const Modelos = (function () {
     return [...porClave.values()].sort((a, b) => b.equipos - a.equipos || collator.compare(T[a.modelo], T[b.modelo]));
   }
 
+  // A model as a link to the machine table filtered by it and its manufacturer's group (the
+  // address's own keys, so the link is a view like any other; the switch of the old names kept,
+  // so that the table counts what the link shows).
+  function enlace(modelo, marca, antiguos) {
+    const claves = marca === "" ? { modelo: modelo } : { fabricante: marca, modelo: modelo };
+    if (antiguos) claves["nombres-antiguos"] = "si";
+    const a = Dom.el("a", null, modelo);
+    a.href = "#" + new URLSearchParams(claves).toString();
+    a.dataset.muestra = "equipos";
+    return a;
+  }
+
   function dibujar(f, estado) {
     const { T } = f;
     const modelos = grupos(f);
@@ -34,7 +46,12 @@ const Modelos = (function () {
       tabla: "tabla-modelos", paginas: "paginas-modelos", conteo: "conteo-filas-modelos", total: modelos.length,
       vacio: "Ningún modelo.",
       columnas: [
-        { clave: "modelo", titulo: "Modelo", valor: (k) => T[modelos[k].modelo] },
+        {
+          clave: "modelo", titulo: "Modelo", valor: (k) => T[modelos[k].modelo],
+          pinta: (td, k) => {
+            if (T[modelos[k].modelo] !== "") td.appendChild(enlace(T[modelos[k].modelo], T[modelos[k].marca], todos));
+          },
+        },
         { clave: "marca", titulo: "Fabricante", valor: (k) => T[modelos[k].marca] },
         { clave: "equipos", titulo: "Equipos", valor: (k) => formato(equipos(k)), orden: equipos, numerica: true },
         { clave: "activos", titulo: "Activos", valor: (k) => formato(activos(k)), orden: activos, numerica: true },
@@ -51,5 +68,5 @@ const Modelos = (function () {
     return tabla;
   }
 
-  return { grupos: grupos, dibujar: dibujar };
+  return { grupos: grupos, enlace: enlace, dibujar: dibujar };
 })();

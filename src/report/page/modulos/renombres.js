@@ -11,14 +11,14 @@ const Renombres = (function () {
     const renombrados = silencio.lista.length - silencio.sinRenombrar;
     const n = silencio.sinRenombrar;
     texto("conteo-sin-reportar",
-      formato(n) + (n === 1 ? " equipo no ha" : " equipos no han") + " reportado en más de " + formato(f.diasSinReportar) +
-      " días; los más antiguos primero." +
+      formato(n) + (n === 1 ? " equipo no ha" : " equipos no han") + " reportado en más de " + Gramatica.cuenta(f.diasSinReportar, "día", "días") +
+      "; los más antiguos primero." +
       (renombrados ? " Además, " + formato(renombrados) + (renombrados === 1 ? " nombre que probablemente pasó" : " nombres que probablemente pasaron") +
         " a llamarse de otra forma (marcados, no se cuentan)." : ""));
     return Tabla.paginada({
       tabla: "tabla-sin-reportar", paginas: "paginas-sin-reportar", conteo: "conteo-filas-sin-reportar", total: f.N,
       inicial: silencio.lista,
-      vacio: "Todos los equipos han reportado en los últimos " + formato(f.diasSinReportar) + " días.",
+      vacio: "Todos los equipos han reportado en " + Gramatica.ultimosDias(f.diasSinReportar) + ".",
       fila: f.marcaFila,
       columnas: [
         { clave: "nombre", titulo: "Equipo", valor: f.nombre, pinta: (td, i) => td.appendChild(f.boton(i)), clase: "nombre" },
@@ -69,7 +69,7 @@ const Renombres = (function () {
       columnas: [
         { clave: "anterior", titulo: "Nombre anterior", valor: (k) => f.nombre(R.anterior[k]), pinta: (td, k) => td.appendChild(f.boton(R.anterior[k])), clase: "nombre" },
         { clave: "nuevo", titulo: "Nombre nuevo", valor: (k) => f.nombre(R.nuevo[k]), pinta: (td, k) => td.appendChild(f.boton(R.nuevo[k])), clase: "nombre" },
-        { clave: "tipo", titulo: "Tipo", valor: (k) => (R.otroUsuario[k] ? OTRO_USUARIO : "mismo usuario") },
+        { clave: "tipo", titulo: "Renombrado", valor: (k) => (R.otroUsuario[k] ? OTRO_USUARIO : "mismo usuario") },
         { clave: "ultima", titulo: "Última ejecución del anterior", valor: (k) => fecha(E.ultima[R.anterior[k]]), orden: (k) => E.ultima[R.anterior[k]], clase: "fecha" },
         { clave: "primera", titulo: "Primera ejecución del nuevo", valor: (k) => fecha(E.primera[R.nuevo[k]]), orden: (k) => E.primera[R.nuevo[k]], clase: "fecha" },
         { clave: "dias", titulo: "Días entre ambas", valor: (k) => formato(R.dias[k]), orden: (k) => R.dias[k], numerica: true },

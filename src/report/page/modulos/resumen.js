@@ -34,15 +34,14 @@ const Resumen = (function () {
     const contado = Filtros.cuenta(valores, f.antiguo);
     const cuenta = (prueba) => Filtros.contar(contado === null ? prueba : (i) => contado(i) && prueba(i), f.N);
     const activos = cuenta(f.activo);
-    const dias = formato(f.diasSinReportar);
     const cifra = (clave, siNoHay) => (d.figura(clave) === null ? siNoHay : d.figura(clave));
     const nombres = cifra("equipos", f.N);
     const equipos = cifra("estimados", f.N);
     const antiguos = nombres - equipos;
     texto("generado", "Generado el " + d.generado + " (hora del servidor de base de datos).");
-    texto("rotulo-activos", "Equipos activos (han reportado en los últimos " + dias + " días)");
+    texto("rotulo-activos", "Equipos activos (han reportado en " + Gramatica.ultimosDias(f.diasSinReportar) + ")");
     texto("total-activos", formato(activos));
-    texto("total-equipos-estimados", formato(contado === null ? nombres : equipos));
+    texto("total-equipos-estimados", formato(equipos));
     texto("total-equipos", formato(nombres));
     texto("nota-nombres", antiguos === 0
       ? "Cada nombre de equipo es un equipo: ningún nombre parece el anterior de otro."
@@ -53,7 +52,7 @@ const Resumen = (function () {
     texto("total-personas", formato(cifra("personas", 0)));
     texto("primera-ejecucion", d.figura("primera") === null ? "—" : fecha(d.figura("primera")));
     texto("ultima-ejecucion", d.figura("ultima") === null ? "—" : fecha(d.figura("ultima")));
-    texto("rotulo-sin-reportar", "Sin reportar en más de " + dias + " días");
+    texto("rotulo-sin-reportar", "Sin reportar en más de " + Gramatica.cuenta(f.diasSinReportar, "día", "días"));
     texto("total-sin-reportar", formato(contado === null ? silencio.lista.length : silencio.sinRenombrar));
     const sinCifra = (n) => (n === 0 ? "" : " (" + formato(n) + (n === 1 ? " equipo" : " equipos") + " sin cifra)");
     const memoria = total(f.E.memoriaBytes, f.N);

@@ -41,6 +41,7 @@ const Tabla = (function () {
       th.appendChild(boton);
       if (columna.numerica) th.classList.add("numero");
       if (columna.clase) th.classList.add(columna.clase);
+      th.classList.add("c-" + columna.clave);
       cabecera.appendChild(th);
       return th;
     });
@@ -75,6 +76,8 @@ const Tabla = (function () {
     function celda(columna, i) {
       const td = el("td");
       if (columna.pinta) columna.pinta(td, i);
+      // A date breaks, if it must, between the day and the time, never inside the day.
+      else if (columna.clase === "fecha") Dom.enteras(td, columna.valor(i));
       else td.textContent = columna.valor(i);
       if (td.textContent === "") td.classList.add("vacio");
       if (columna.numerica) td.classList.add("numero");
@@ -190,6 +193,8 @@ const Tabla = (function () {
 
     pintar();
     return {
+      id: opciones.tabla,
+      columnas: columnas,
       filtrar: filtrar,
       // Sorts by the column of that key (none if it has none).
       ordenar: (clave, ascendente) => ordenar(columnas.findIndex((c) => c.clave === clave), ascendente),

@@ -1,4 +1,4 @@
-#include "connector/url.h"
+#include "url/url.h"
 
 #include <algorithm>
 #include <array>
