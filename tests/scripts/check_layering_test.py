@@ -124,8 +124,8 @@ class PlantedFaults(unittest.TestCase):
                 map_line(text, "app"), map_line(text, "app").replace(", `inventory/line_writer.h`", "")),
              "app may use, by the layering table: `base`, `inventory/line_writer.h`"),
             ("a room of no table", lambda text: text.replace(
-                map_line(text, "base"), map_line(text, "base") + "\n| `src/url` | the URL | `base` |"),
-             "room url is not in the layering table"),
+                map_line(text, "base"), map_line(text, "base") + "\n| `src/gui` | the windows | `base` |"),
+             "room gui is not in the layering table"),
             ("a room twice", lambda text: text.replace(
                 map_line(text, "base"), map_line(text, "base") + "\n" + map_line(text, "base")),
              "a second line for room base"),
