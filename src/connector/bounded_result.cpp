@@ -20,10 +20,10 @@ constexpr unsigned char k_local_file_marker = 0xFB;
 constexpr unsigned long k_eof_packet_limit = 8;
 
 // A refusal of our own reader; the text goes on from k_refusal_prefix.
-SubmissionError refused(std::string_view rest)
+DatabaseError refused(std::string_view rest)
 {
-    return SubmissionError{SubmissionErrorKind::packet,
-                           std::string{k_refusal_prefix} + std::string{rest}};
+    return DatabaseError{DatabaseErrorKind::packet,
+                         std::string{k_refusal_prefix} + std::string{rest}};
 }
 
 // Goes on from k_refusal_prefix.
@@ -35,7 +35,7 @@ std::string column_mismatch(std::uint64_t answered, std::size_t expected)
 
 // The next packet of the answer; the server's error packet and a lost connection are the
 // connection's failure (Connector/C's reader records them).
-std::expected<std::span<const unsigned char>, SubmissionError>
+std::expected<std::span<const unsigned char>, DatabaseError>
 read_packet(MYSQL* connection, const ConnectionOptions& options)
 {
     const unsigned long length = mysql_net_read_packet(connection);
@@ -89,7 +89,7 @@ std::optional<std::uint64_t> take_length(std::span<const unsigned char>& bytes)
 
 // Sends the query and reads the first packet of its answer: the number of columns, 0 for an OK
 // packet; a request for a local file is refused.
-std::expected<std::uint64_t, SubmissionError>
+std::expected<std::uint64_t, DatabaseError>
 send_and_count(MYSQL* connection, std::string_view query, const ConnectionOptions& options)
 {
     clear_socket_error();
@@ -213,8 +213,8 @@ void bound_library_results(MYSQL* connection)
     connection->methods = &library_methods(connection->methods).bounded;
 }
 
-std::expected<void, SubmissionError> run_statement(MYSQL* connection, std::string_view statement,
-                                                   const ConnectionOptions& options)
+std::expected<void, DatabaseError> run_statement(MYSQL* connection, std::string_view statement,
+                                                 const ConnectionOptions& options)
 {
     const auto count = send_and_count(connection, statement, options);
     if (!count) {
@@ -244,10 +244,10 @@ bool split_text_row(std::span<const unsigned char> packet, std::span<RowField> f
     return packet.empty();
 }
 
-std::expected<StreamedRows, SubmissionError> StreamedRows::start(MYSQL* connection,
-                                                                 std::string_view query,
-                                                                 std::size_t columns,
-                                                                 const ConnectionOptions& options)
+std::expected<StreamedRows, DatabaseError> StreamedRows::start(MYSQL* connection,
+                                                               std::string_view query,
+                                                               std::size_t columns,
+                                                               const ConnectionOptions& options)
 {
     const auto count = send_and_count(connection, query, options);
     if (!count) {
@@ -279,7 +279,7 @@ std::expected<StreamedRows, SubmissionError> StreamedRows::start(MYSQL* connecti
     return StreamedRows{connection, options};
 }
 
-std::expected<bool, SubmissionError> StreamedRows::next(std::span<RowField> fields)
+std::expected<bool, DatabaseError> StreamedRows::next(std::span<RowField> fields)
 {
     if (ended_) {
         return false;

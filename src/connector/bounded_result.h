@@ -8,8 +8,8 @@
 
 #include <mysql.h>
 
+#include "connector/database_error.h"
 #include "connector/database_url.h"
-#include "connector/submission_error.h"
 
 namespace inventario {
 
@@ -21,8 +21,8 @@ namespace inventario {
 // Runs a statement that returns no rows; an answer with columns (or a request for a local file)
 // is refused from its first packet. The server's error and a lost connection are the
 // connection's own failure.
-std::expected<void, SubmissionError> run_statement(MYSQL* connection, std::string_view statement,
-                                                   const ConnectionOptions& options);
+std::expected<void, DatabaseError> run_statement(MYSQL* connection, std::string_view statement,
+                                                 const ConnectionOptions& options);
 
 // The most parameters that a statement of ours that Connector/C prepares may have.
 inline constexpr unsigned k_statement_parameter_limit = 64;
@@ -45,14 +45,14 @@ bool split_text_row(std::span<const unsigned char> packet, std::span<RowField> f
 // definition as it arrives, before the next is read.
 class StreamedRows {
 public:
-    static std::expected<StreamedRows, SubmissionError> start(MYSQL* connection,
-                                                              std::string_view query,
-                                                              std::size_t columns,
-                                                              const ConnectionOptions& options);
+    static std::expected<StreamedRows, DatabaseError> start(MYSQL* connection,
+                                                            std::string_view query,
+                                                            std::size_t columns,
+                                                            const ConnectionOptions& options);
 
     // Reads the next row into fields (columns long, pointing into the connection's buffer until
     // the next call); false at the end of the rows.
-    std::expected<bool, SubmissionError> next(std::span<RowField> fields);
+    std::expected<bool, DatabaseError> next(std::span<RowField> fields);
 
 private:
     StreamedRows(MYSQL* connection, const ConnectionOptions& options)

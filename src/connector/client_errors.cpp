@@ -81,26 +81,26 @@ std::string os_text(int code)
     return os_error_text(code) + " (os error " + std::to_string(code) + ")";
 }
 
-SubmissionError client(std::string text)
+DatabaseError client(std::string text)
 {
-    return {SubmissionErrorKind::client, std::move(text)};
+    return {DatabaseErrorKind::client, std::move(text)};
 }
-SubmissionError io(std::string text)
+DatabaseError io(std::string text)
 {
-    return {SubmissionErrorKind::io, std::move(text)};
+    return {DatabaseErrorKind::io, std::move(text)};
 }
-SubmissionError packet(std::string text)
+DatabaseError packet(std::string text)
 {
-    return {SubmissionErrorKind::packet, std::move(text)};
+    return {DatabaseErrorKind::packet, std::move(text)};
 }
 
-SubmissionError own_message(const ClientFailure& failure)
+DatabaseError own_message(const ClientFailure& failure)
 {
     return client(decode_utf8(failure.message));
 }
 
 // The login method that the server asked for, by its name.
-SubmissionError refused_auth(std::string_view plugin)
+DatabaseError refused_auth(std::string_view plugin)
 {
     if (plugin == k_clear_password_method) {
         return client(std::string{k_clear_password_text});
@@ -112,7 +112,7 @@ SubmissionError refused_auth(std::string_view plugin)
 }
 
 // The method that Connector/C refused, as its message names it.
-SubmissionError not_allowed_auth(std::string_view plugin, const FailureContext& context)
+DatabaseError not_allowed_auth(std::string_view plugin, const FailureContext& context)
 {
     const bool rsa_method = plugin == k_caching_sha2_method || plugin == k_sha256_method;
     if (rsa_method && !context.rsa_methods_allowed) {
@@ -128,7 +128,7 @@ SubmissionError not_allowed_auth(std::string_view plugin, const FailureContext& 
 // greeting's method from a buffer that the client's own login packet has overwritten since, so
 // the name in it is ours, not the server's; only our stand-ins (connection_security.cpp) name
 // the method that they refuse.
-SubmissionError not_allowed_after_switch(std::string_view plugin)
+DatabaseError not_allowed_after_switch(std::string_view plugin)
 {
     for (const std::string_view own :
          {k_clear_password_method, k_old_password_method, k_dialog_method}) {
@@ -140,7 +140,7 @@ SubmissionError not_allowed_after_switch(std::string_view plugin)
                   "allowed");
 }
 
-SubmissionError connect_failure(const ClientFailure& failure, const FailureContext& context)
+DatabaseError connect_failure(const ClientFailure& failure, const FailureContext& context)
 {
     auto code = trailing_code(failure.message);
     if (!code || *code == 0) {
@@ -158,7 +158,7 @@ SubmissionError connect_failure(const ClientFailure& failure, const FailureConte
 
 // Reads report CR_SERVER_LOST and writes CR_SERVER_GONE_ERROR; an expired limit shows only in
 // the socket error code, which the handshake messages carry as "system error: N".
-SubmissionError lost_server(const ClientFailure& failure, const FailureContext& context)
+DatabaseError lost_server(const ClientFailure& failure, const FailureContext& context)
 {
     auto code = code_after(failure.message, "system error: ");
     if (!code || *code == 0) {
@@ -175,7 +175,7 @@ SubmissionError lost_server(const ClientFailure& failure, const FailureContext& 
 }
 
 // "Read error: %s (%d)" and "Write error: %s (%d)".
-SubmissionError net_error(const ClientFailure& failure, const FailureContext& context)
+DatabaseError net_error(const ClientFailure& failure, const FailureContext& context)
 {
     const auto code = trailing_code(failure.message);
     if (!code) {
@@ -192,7 +192,7 @@ SubmissionError net_error(const ClientFailure& failure, const FailureContext& co
 }
 
 // getaddrinfo's own code at the end of the message; 0 means the name resolved to no address.
-SubmissionError unknown_host(const ClientFailure& failure)
+DatabaseError unknown_host(const ClientFailure& failure)
 {
     const auto code = trailing_code(failure.message);
     if (!code) {
@@ -204,14 +204,14 @@ SubmissionError unknown_host(const ClientFailure& failure)
     return io(resolver_error_text(*code) + " (os error " + std::to_string(*code) + ")");
 }
 
-SubmissionError unsupported_version(const ClientFailure& failure)
+DatabaseError unsupported_version(const ClientFailure& failure)
 {
     const auto version = code_after(failure.message, "Server Version = ");
     return version ? client("Unsupported protocol version " + std::to_string(*version))
                    : own_message(failure);
 }
 
-SubmissionError plugin_not_allowed(const ClientFailure& failure, const FailureContext& context)
+DatabaseError plugin_not_allowed(const ClientFailure& failure, const FailureContext& context)
 {
     // Without CLIENT_PROTOCOL_41 Connector/C falls back to the old-password method, which the
     // allow-list then refuses.
@@ -229,7 +229,7 @@ SubmissionError plugin_not_allowed(const ClientFailure& failure, const FailureCo
 }
 
 // "Plugin %s could not be loaded: %s"
-SubmissionError plugin_cannot_load(const ClientFailure& failure)
+DatabaseError plugin_cannot_load(const ClientFailure& failure)
 {
     constexpr std::string_view prefix = "Plugin ";
     const std::string_view message = failure.message;
@@ -242,10 +242,10 @@ SubmissionError plugin_cannot_load(const ClientFailure& failure)
 
 } // namespace
 
-SubmissionError to_submission_error(const ClientFailure& failure, const FailureContext& context)
+DatabaseError to_database_error(const ClientFailure& failure, const FailureContext& context)
 {
     if (!is_client_code(failure.code)) {
-        return {SubmissionErrorKind::server,
+        return {DatabaseErrorKind::server,
                 "ERROR " + std::to_string(failure.code) + " (" + decode_utf8(failure.sqlstate) +
                     "): " + decode_utf8(failure.message),
                 failure.code};

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "connector/submission_error.h"
+#include "connector/database_error.h"
 
 namespace inventario {
 
@@ -36,7 +36,7 @@ struct FailureContext {
     bool rsa_methods_allowed = false;
 };
 
-// The one place that turns a Connector/C failure into the submission's error value.
-SubmissionError to_submission_error(const ClientFailure& failure, const FailureContext& context);
+// The one place that turns a Connector/C failure into the connection's error value.
+DatabaseError to_database_error(const ClientFailure& failure, const FailureContext& context);
 
 } // namespace inventario

@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "base/whole_number.h"
-#include "connector/submission_error.h"
+#include "connector/database_error.h"
 
 namespace inventario {
 

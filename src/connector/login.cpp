@@ -35,8 +35,8 @@ const char* charset_for(bool old_server)
 // mysql_set_character_set would send Connector/C's own name for utf8, utf8mb3, which servers
 // older than 5.5.3 refuse ("Unknown character set: 'utf8mb3'"). The values are bound as bytes,
 // so the client side needs no change.
-std::expected<void, SubmissionError> set_names(MYSQL* connection, bool old_server,
-                                               const ConnectionOptions& options)
+std::expected<void, DatabaseError> set_names(MYSQL* connection, bool old_server,
+                                             const ConnectionOptions& options)
 {
     const std::string query = std::string{"SET NAMES "} + charset_for(old_server);
     return run_statement(connection, query, options);
@@ -54,16 +54,15 @@ FailureContext failure_context(const ConnectionOptions& options)
 }
 
 // A login that a cancellation ended; the caller knows why.
-SubmissionError cancelled_login()
+DatabaseError cancelled_login()
 {
-    return SubmissionError{SubmissionErrorKind::io, "the login was cancelled"};
+    return DatabaseError{DatabaseErrorKind::io, "the login was cancelled"};
 }
 
 // Connector/C takes port 0 for "the default port" and would connect to 3306, so a URL with port
 // 0 gets the system's own connection attempt to that port, and its failure: each address within
 // the connect limit (read_timeout), as many as a login tries, and ended by a cancellation.
-SubmissionError port_zero_failure(const ConnectionOptions& options,
-                                  const Cancellation* cancellation)
+DatabaseError port_zero_failure(const ConnectionOptions& options, const Cancellation* cancellation)
 {
     const TcpAttempt attempt = attempt_tcp_connection(
         options.connect_host, 0,
@@ -73,9 +72,9 @@ SubmissionError port_zero_failure(const ConnectionOptions& options,
     case TcpAttempt::Outcome::cancelled:
         return cancelled_login();
     case TcpAttempt::Outcome::connected:
-        return SubmissionError{SubmissionErrorKind::client,
-                               "Could not connect to address `" + options.host +
-                                   ":0': the MySQL client cannot use port 0"};
+        return DatabaseError{DatabaseErrorKind::client,
+                             "Could not connect to address `" + options.host +
+                                 ":0': the MySQL client cannot use port 0"};
     case TcpAttempt::Outcome::unresolved: {
         // The resolver's code as Connector/C's message carries it.
         const std::string code = std::to_string(attempt.code);
@@ -88,7 +87,7 @@ SubmissionError port_zero_failure(const ConnectionOptions& options,
                       : ClientFailure{CR_CONN_HOST_ERROR, "", "HY000", attempt.code, true};
         break;
     }
-    return to_submission_error(failure, failure_context(options));
+    return to_database_error(failure, failure_context(options));
 }
 
 // The stack on which Connector/C runs a non-blocking login. Its default, 256 KiB, is above the
@@ -249,7 +248,7 @@ unsigned failure_code(MYSQL* connection, unsigned code)
 
 } // namespace
 
-SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& options)
+DatabaseError connection_error(MYSQL* connection, const ConnectionOptions& options)
 {
     // First: on Windows this is GetLastError(), which the allocations below may overwrite.
     const int socket_code = socket_error();
@@ -263,40 +262,40 @@ SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& opt
     // Connector/C adds its capabilities to the connection's flags when it builds its answer to
     // the greeting, and keeps them after a failed login.
     failure.greeting_answered = (connection->client_flag & CLIENT_PLUGIN_AUTH) != 0;
-    return to_submission_error(failure, failure_context(options));
+    return to_database_error(failure, failure_context(options));
 }
 
-SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& options)
+DatabaseError statement_error(MYSQL_STMT* statement, const ConnectionOptions& options)
 {
     const int socket_code = socket_error();
     const ClientFailure failure{failure_code(statement->mysql, mysql_stmt_errno(statement)),
                                 mysql_stmt_error(statement), mysql_stmt_sqlstate(statement),
                                 socket_code, true};
-    return to_submission_error(failure, failure_context(options));
+    return to_database_error(failure, failure_context(options));
 }
 
 namespace {
 
-std::expected<Connection, SubmissionError> open_until(const ConnectionOptions& options,
-                                                      bool& old_server,
-                                                      const Cancellation* cancellation,
-                                                      const LoginEnd& end)
+std::expected<Connection, DatabaseError> open_until(const ConnectionOptions& options,
+                                                    bool& old_server,
+                                                    const Cancellation* cancellation,
+                                                    const LoginEnd& end)
 {
     if (auto readable = check_security_files(options); !readable) {
-        SubmissionError failure{SubmissionErrorKind::client, std::move(readable.error())};
+        DatabaseError failure{DatabaseErrorKind::client, std::move(readable.error())};
         failure.unreadable_security_file = true;
         return std::unexpected(std::move(failure));
     }
     // Connector/C cannot log in with an empty account name: it sends the local user's (root,
     // %USERNAME%), which tells the server who is at this PC and uses an account nobody named.
     if (!options.user || options.user->empty()) {
-        return std::unexpected(SubmissionError{
-            SubmissionErrorKind::client,
+        return std::unexpected(DatabaseError{
+            DatabaseErrorKind::client,
             "The URL names no account, and the MySQL client would log in as this computer's user"});
     }
     Connection connection{mysql_init(nullptr)};
     if (!connection) {
-        return std::unexpected(SubmissionError{SubmissionErrorKind::client, "Out of memory"});
+        return std::unexpected(DatabaseError{DatabaseErrorKind::client, "Out of memory"});
     }
     if (options.port == 0) {
         return std::unexpected(port_zero_failure(options, cancellation));
@@ -320,8 +319,8 @@ std::expected<Connection, SubmissionError> open_until(const ConnectionOptions& o
     case LoginOutcome::cancelled:
         return std::unexpected(cancelled_login());
     case LoginOutcome::too_slow:
-        return std::unexpected(SubmissionError{
-            SubmissionErrorKind::io,
+        return std::unexpected(DatabaseError{
+            DatabaseErrorKind::io,
             "the login took longer than " +
                 std::to_string(std::uint64_t{options.read_timeout_seconds} * k_login_limit_factor) +
                 " s (" + std::to_string(k_login_limit_factor) + " times read_timeout)"});
@@ -332,8 +331,8 @@ std::expected<Connection, SubmissionError> open_until(const ConnectionOptions& o
     if (mariadb_get_infov(connection.get(), MARIADB_CONNECTION_SERVER_CAPABILITIES,
                           &capabilities) != 0 ||
         (capabilities & CLIENT_PROTOCOL_41) == 0) {
-        return std::unexpected(SubmissionError{SubmissionErrorKind::client,
-                                               "Server must set CLIENT_PROTOCOL_41 flag"});
+        return std::unexpected(
+            DatabaseError{DatabaseErrorKind::client, "Server must set CLIENT_PROTOCOL_41 flag"});
     }
     bound_library_results(connection.get());
     // The login goes out before anything tells the server's version; a login that announced the
@@ -355,16 +354,16 @@ std::expected<Connection, SubmissionError> open_until(const ConnectionOptions& o
 
 } // namespace
 
-std::expected<Connection, SubmissionError> open_connection(const ConnectionOptions& options,
-                                                           bool& old_server,
-                                                           const Cancellation* cancellation)
+std::expected<Connection, DatabaseError> open_connection(const ConnectionOptions& options,
+                                                         bool& old_server,
+                                                         const Cancellation* cancellation)
 {
     return open_until(options, old_server, cancellation, std::nullopt);
 }
 
-std::expected<void, SubmissionError> run_once_within(const ConnectionOptions& options,
-                                                     std::string_view statement,
-                                                     std::chrono::milliseconds budget)
+std::expected<void, DatabaseError> run_once_within(const ConnectionOptions& options,
+                                                   std::string_view statement,
+                                                   std::chrono::milliseconds budget)
 {
     const auto end = std::chrono::steady_clock::now() + budget;
     // Each address's TCP connection and each read and write within the budget, too, where the

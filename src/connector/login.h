@@ -9,8 +9,8 @@
 
 #include "base/cancellation.h"
 #include "connector/connection.h"
+#include "connector/database_error.h"
 #include "connector/database_url.h"
-#include "connector/submission_error.h"
 
 namespace inventario {
 
@@ -27,21 +27,21 @@ inline constexpr unsigned k_login_limit_factor = 2;
 // sent when one cannot be read: a client failure marked unreadable_security_file. A
 // cancellation, when given, ends the login at once when requested (on Windows, an address's TCP
 // connection under way still takes its limit), with an io failure "the login was cancelled".
-std::expected<Connection, SubmissionError>
+std::expected<Connection, DatabaseError>
 open_connection(const ConnectionOptions& options, bool& old_server,
                 const Cancellation* cancellation = nullptr);
 
 // Logs in as open_connection does and runs one statement that returns no rows, all within the
 // budget from now (the TCP connections included), whatever read_timeout says: for the clean-up
 // after giving up, which must not wait long on the server that it cleans up after.
-std::expected<void, SubmissionError> run_once_within(const ConnectionOptions& options,
-                                                     std::string_view statement,
-                                                     std::chrono::milliseconds budget);
+std::expected<void, DatabaseError> run_once_within(const ConnectionOptions& options,
+                                                   std::string_view statement,
+                                                   std::chrono::milliseconds budget);
 
 // The failure of the last call on a connection, as the submission reports it.
-SubmissionError connection_error(MYSQL* connection, const ConnectionOptions& options);
+DatabaseError connection_error(MYSQL* connection, const ConnectionOptions& options);
 
 // The failure of the last call on a prepared statement, as the submission reports it.
-SubmissionError statement_error(MYSQL_STMT* statement, const ConnectionOptions& options);
+DatabaseError statement_error(MYSQL_STMT* statement, const ConnectionOptions& options);
 
 } // namespace inventario

@@ -36,7 +36,7 @@ Lease::~Lease()
     }
 }
 
-std::expected<void, SubmissionError> ConnectionPool::open_minimum()
+std::expected<void, DatabaseError> ConnectionPool::open_minimum()
 {
     while (open_count_ < options_.pool_min) {
         auto connection = open_connection(options_, old_server_);
@@ -51,7 +51,7 @@ std::expected<void, SubmissionError> ConnectionPool::open_minimum()
     return {};
 }
 
-std::expected<Lease, SubmissionError> ConnectionPool::take()
+std::expected<Lease, DatabaseError> ConnectionPool::take()
 {
     while (!idle_.empty()) {
         Connection connection = std::move(idle_.front());
@@ -64,9 +64,9 @@ std::expected<Lease, SubmissionError> ConnectionPool::take()
     }
     if (open_count_ >= options_.pool_max) {
         // One thread takes one connection, so nobody would ever give one back.
-        return std::unexpected(SubmissionError{SubmissionErrorKind::client,
-                                               "Connection pool has no room: pool_max (" +
-                                                   std::to_string(options_.pool_max) + ")"});
+        return std::unexpected(
+            DatabaseError{DatabaseErrorKind::client, "Connection pool has no room: pool_max (" +
+                                                         std::to_string(options_.pool_max) + ")"});
     }
     auto connection = open_connection(options_, old_server_);
     if (!connection) {

@@ -7,8 +7,8 @@
 #include <mysql.h>
 
 #include "connector/connection.h"
+#include "connector/database_error.h"
 #include "connector/database_url.h"
-#include "connector/submission_error.h"
 
 namespace inventario {
 
@@ -38,11 +38,11 @@ public:
     ConnectionPool& operator=(const ConnectionPool&) = delete;
 
     // Opens the pool minimum of connections one after the other; stops at the first failure.
-    std::expected<void, SubmissionError> open_minimum();
+    std::expected<void, DatabaseError> open_minimum();
 
     // The front idle connection (pinged first when the health check is on), or a new one while
     // the maximum allows.
-    std::expected<Lease, SubmissionError> take();
+    std::expected<Lease, DatabaseError> take();
 
 private:
     friend class Lease;

@@ -51,7 +51,7 @@ inline constexpr auto k_success_screen = [] {
     return lines;
 }();
 
-inline constexpr std::string_view k_submission_error_prefix = "Error enviando información: ";
+inline constexpr std::string_view k_database_error_prefix = "Error enviando información: ";
 inline constexpr std::string_view k_final_prompt = "Presiona cualquier tecla para terminar...";
 
 // The line that asks the user to report a failed submission to the support contact, or to

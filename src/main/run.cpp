@@ -76,23 +76,23 @@ std::expected<GatheredInventory, Stop> gather_inventory(LineWriter& out)
     return inventory;
 }
 
-std::expected<void, SubmissionError> submit(const DeviceRecord& record, const Settings& settings)
+std::expected<void, DatabaseError> submit(const DeviceRecord& record, const Settings& settings)
 {
     if (!settings.database_url) {
-        return std::unexpected(SubmissionError{
-            SubmissionErrorKind::url, missing_database_url_text(k_inventario_settings, settings)});
+        return std::unexpected(DatabaseError{
+            DatabaseErrorKind::url, missing_database_url_text(k_inventario_settings, settings)});
     }
     return submit_device_record(record, *settings.database_url);
 }
 
 std::expected<void, Stop> write_closing_screen(LineConsole& console,
-                                               const std::expected<void, SubmissionError>& outcome,
+                                               const std::expected<void, DatabaseError>& outcome,
                                                const Settings& settings)
 {
     if (outcome) {
         return console.write_lines(k_success_screen);
     }
-    std::string error_line{k_submission_error_prefix};
+    std::string error_line{k_database_error_prefix};
     error_line += outcome.error().display_text();
     if (auto written = console.write_error_line(error_line); !written) {
         return written;

@@ -10,8 +10,8 @@
 #include <mysqld_error.h>
 
 #include "connector/bounded_result.h"
+#include "connector/database_error.h"
 #include "connector/login.h"
-#include "connector/submission_error.h"
 
 namespace inventario {
 
@@ -21,7 +21,7 @@ constexpr unsigned long k_first_mariadb_with_windows = 100200;
 constexpr unsigned long k_first_mysql_with_windows = 80000;
 
 // A failed statement or read as the report shows it, its kind by the server's code.
-ReportError reading_failure(const SubmissionError& error)
+ReportError reading_failure(const DatabaseError& error)
 {
     return ReportError{error.server_code
                            ? error_kind_of_server_code(*error.server_code, ReportErrorKind::reading)
@@ -126,7 +126,7 @@ InventorySnapshot::open(const ConnectionOptions& options, std::chrono::seconds t
     return snapshot;
 }
 
-ReportError InventorySnapshot::failed(const SubmissionError& error)
+ReportError InventorySnapshot::failed(const DatabaseError& error)
 {
     // A read cut off by an interruption fails as a lost connection: the interruption is the news.
     if (const auto interrupted = interruption()) {
@@ -138,7 +138,7 @@ ReportError InventorySnapshot::failed(const SubmissionError& error)
     // over the limit, rows where none belong) came from no server that keeps to the protocol:
     // it gets no second login, with the password, to kill anything.
     if (!error.server_code) {
-        give_up(error.kind == SubmissionErrorKind::packet ? Kill::none : Kill::query);
+        give_up(error.kind == DatabaseErrorKind::packet ? Kill::none : Kill::query);
     }
     return reading_failure(error);
 }

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "connector/connection.h"
+#include "connector/database_error.h"
 #include "connector/database_url.h"
-#include "connector/submission_error.h"
 #include "report/interruption.h"
 #include "report/report_error.h"
 
@@ -68,7 +68,7 @@ private:
 
     // The failure of a statement or read as the report shows it; gives up unless the server
     // itself ended the statement, and kills the query unless the server broke the protocol.
-    ReportError failed(const SubmissionError& error);
+    ReportError failed(const DatabaseError& error);
     // Shuts this connection and, when asked, ends the server's work on the query under way.
     void give_up(Kill kill);
 

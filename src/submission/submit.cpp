@@ -44,8 +44,8 @@ std::array<const std::string*, 11> values_of(const DeviceRecord& record)
             &record.user_name};
 }
 
-std::expected<void, SubmissionError> insert_record(MYSQL* connection, const DeviceRecord& record,
-                                                   const ConnectionOptions& options)
+std::expected<void, DatabaseError> insert_record(MYSQL* connection, const DeviceRecord& record,
+                                                 const ConnectionOptions& options)
 {
     if (auto strict = run_statement(connection, k_strict_session, options); !strict) {
         return strict;
@@ -61,8 +61,8 @@ std::expected<void, SubmissionError> insert_record(MYSQL* connection, const Devi
     const auto values = values_of(record);
     // Connector/C binds as many values as the server announced, read from our array.
     if (mysql_stmt_param_count(statement.get()) != values.size()) {
-        return std::unexpected(SubmissionError{
-            SubmissionErrorKind::packet,
+        return std::unexpected(DatabaseError{
+            DatabaseErrorKind::packet,
             "the server announced " + std::to_string(mysql_stmt_param_count(statement.get())) +
                 " parameters instead of " + std::to_string(values.size())});
     }
@@ -96,12 +96,12 @@ std::expected<void, SubmissionError> insert_record(MYSQL* connection, const Devi
 
 } // namespace
 
-std::expected<void, SubmissionError> submit_device_record(const DeviceRecord& record,
-                                                          std::string_view database_url)
+std::expected<void, DatabaseError> submit_device_record(const DeviceRecord& record,
+                                                        std::string_view database_url)
 {
     const auto options = parse_database_url(database_url);
     if (!options) {
-        return std::unexpected(SubmissionError{SubmissionErrorKind::url, options.error()});
+        return std::unexpected(DatabaseError{DatabaseErrorKind::url, options.error()});
     }
     ConnectionPool pool{*options};
     if (auto opened = pool.open_minimum(); !opened) {

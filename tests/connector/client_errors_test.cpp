@@ -15,7 +15,7 @@ namespace {
 
 struct Case {
     ClientFailure failure;
-    SubmissionErrorKind kind;
+    DatabaseErrorKind kind;
     std::string detail;
 };
 
@@ -34,108 +34,108 @@ TEST(ClientErrors, MapsEveryFailureToItsKindAndText)
     const std::string timed_out_text = std::to_string(timed_out);
     const std::vector<Case> cases = {
         {{1045, "Access denied for user 'inventario'@'localhost' (using password: YES)", "28000"},
-         SubmissionErrorKind::server,
+         DatabaseErrorKind::server,
          "ERROR 1045 (28000): Access denied for user 'inventario'@'localhost' (using password: "
          "YES)"},
         {{1146, "Table 'inventario_notable.devices' doesn't exist", "42S02"},
-         SubmissionErrorKind::server,
+         DatabaseErrorKind::server,
          "ERROR 1146 (42S02): Table 'inventario_notable.devices' doesn't exist"},
         // MariaDB's own server codes above 3000 are server errors too.
         {{4025, "CONSTRAINT `c` failed for `inventario`.`devices`", "23000"},
-         SubmissionErrorKind::server,
+         DatabaseErrorKind::server,
          "ERROR 4025 (23000): CONSTRAINT `c` failed for `inventario`.`devices`"},
         {{1064, std::string{"bad \xE9 byte"}, "42000"},
-         SubmissionErrorKind::server,
+         DatabaseErrorKind::server,
          "ERROR 1064 (42000): bad \xEF\xBF\xBD byte"},
         {{2002, "Can't connect to server on '::1' (111)", "HY000"},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          connect_text(111)},
         {{2003, "Can't connect to server on '::1' (10061)", "HY000"},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          connect_text(10061)},
         // Without a code in the message, the code seen right after the call.
         {{2002, "Can't connect to server on '::1' (0)", "HY000", 111},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          connect_text(111)},
         {{2002, "Can't connect to server on '::1' (" + timed_out_text + ")", "HY000"},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          "Could not connect: connection timeout"},
         {{2005, "Unknown server host 'nowhere.invalid' (0)", "HY000"},
-         SubmissionErrorKind::io,
+         DatabaseErrorKind::io,
          "could not connect to any address"},
-        {{2006, "Server has gone away", "HY000"}, SubmissionErrorKind::io, "server disconnected"},
+        {{2006, "Server has gone away", "HY000"}, DatabaseErrorKind::io, "server disconnected"},
         {{2013,
           "Lost connection to server at 'handshake: reading initial communication packet', "
           "system error: 0",
           "HY000"},
-         SubmissionErrorKind::io,
+         DatabaseErrorKind::io,
          "server disconnected"},
         {{2013,
           "Lost connection to server at 'handshake: reading initial communication packet', "
           "system error: " +
               timed_out_text,
           "HY000"},
-         SubmissionErrorKind::io,
+         DatabaseErrorKind::io,
          "read timed out after 60 s"},
         {{2013, "Lost connection to server during query", "HY000", timed_out},
-         SubmissionErrorKind::io,
+         DatabaseErrorKind::io,
          "read timed out after 60 s"},
         {{2006, "Server has gone away", "HY000", timed_out},
-         SubmissionErrorKind::io,
+         DatabaseErrorKind::io,
          "write timed out after 30 s"},
         {{5014, "Write error: Broken pipe (32)", "HY000"},
-         SubmissionErrorKind::io,
+         DatabaseErrorKind::io,
          testing::system_message(32) + " (os error 32)"},
         {{2007, "Protocol mismatch. Server Version = 9 Client Version = 10", "HY000"},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          "Unsupported protocol version 9"},
         {{5010,
           "Authentication plugin 'mysql_old_password' couldn't be found in restricted_auth "
           "plugin list.",
           "HY000", 0, false},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          "Server must set CLIENT_PROTOCOL_41 flag"},
         {{5010,
           "Authentication plugin 'no_such_auth' couldn't be found in restricted_auth plugin "
           "list.",
           "HY000"},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          "Unknown authentication protocol: `no_such_auth`"},
         {{5010,
           "Authentication plugin 'mysql_clear_password' couldn't be found in restricted_auth "
           "plugin list.",
           "HY000"},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          "mysql_clear_password must be enabled on the client side"},
         {{5010,
           "Authentication plugin 'mysql_old_password' couldn't be found in restricted_auth "
           "plugin list.",
           "HY000"},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          "`old_mysql_password` plugin is insecure and disabled by default"},
         {{2059, "Plugin dialog could not be loaded: not found", "HY000"},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          "Unknown authentication protocol: `dialog`"},
         {{2027, "Received malformed packet", "HY000"},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          "Unexpected packet"},
         {{2014, "Commands out of sync; you can't run this command now", "HY000"},
-         SubmissionErrorKind::packet,
+         DatabaseErrorKind::packet,
          "Packets out of sync"},
         {{2020, "Got packet bigger than 'max_allowed_packet'", "HY000"},
-         SubmissionErrorKind::packet,
+         DatabaseErrorKind::packet,
          "Packet is larger than max_allowed_packet"},
         {{2026, "TLS/SSL error: unexpected eof", "HY000"},
-         SubmissionErrorKind::client,
+         DatabaseErrorKind::client,
          "TLS/SSL error: unexpected eof"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.failure.code) + " " + c.failure.message);
-        const SubmissionError error = to_submission_error(c.failure, k_context);
+        const DatabaseError error = to_database_error(c.failure, k_context);
         EXPECT_EQ(error.kind, c.kind);
         EXPECT_EQ(error.detail, c.detail);
         // Only the server's refusals carry its number; a client code is no server code.
-        EXPECT_EQ(error.server_code, c.kind == SubmissionErrorKind::server
+        EXPECT_EQ(error.server_code, c.kind == DatabaseErrorKind::server
                                          ? std::optional<unsigned>{c.failure.code}
                                          : std::nullopt);
     }
@@ -175,23 +175,22 @@ TEST(ClientErrors, ARefusedMethodIsNamedOnlyWhenTheNameIsTheServers)
                                   "' couldn't be found in restricted_auth plugin list.",
                               "HY000"};
         failure.greeting_answered = c.greeting_answered;
-        const SubmissionError error = to_submission_error(failure, k_context);
-        EXPECT_EQ(error.kind, SubmissionErrorKind::client);
+        const DatabaseError error = to_database_error(failure, k_context);
+        EXPECT_EQ(error.kind, DatabaseErrorKind::client);
         EXPECT_EQ(error.detail, c.detail);
     }
 }
 
 TEST(ClientErrors, DisplayTextWrapsTheDetailInTheKindsLabel)
 {
-    const std::vector<std::pair<SubmissionError, std::string>> cases = {
-        {{SubmissionErrorKind::url, url_parse_failure_text("empty host")},
+    const std::vector<std::pair<DatabaseError, std::string>> cases = {
+        {{DatabaseErrorKind::url, url_parse_failure_text("empty host")},
          "UrlError { URL ParseError { empty host } }"},
-        {{SubmissionErrorKind::server, "ERROR 1049 (42000): Unknown database 'x'"},
+        {{DatabaseErrorKind::server, "ERROR 1049 (42000): Unknown database 'x'"},
          "ServerError { ERROR 1049 (42000): Unknown database 'x' }"},
-        {{SubmissionErrorKind::client, "Unexpected packet"}, "ClientError { Unexpected packet }"},
-        {{SubmissionErrorKind::io, "server disconnected"}, "IoError { server disconnected }"},
-        {{SubmissionErrorKind::packet, "Packets out of sync"},
-         "PacketError { Packets out of sync }"},
+        {{DatabaseErrorKind::client, "Unexpected packet"}, "ClientError { Unexpected packet }"},
+        {{DatabaseErrorKind::io, "server disconnected"}, "IoError { server disconnected }"},
+        {{DatabaseErrorKind::packet, "Packets out of sync"}, "PacketError { Packets out of sync }"},
     };
     for (const auto& [error, text] : cases) {
         SCOPED_TRACE(text);

@@ -43,7 +43,7 @@ TEST(Submit, NothingListeningIsACouldNotConnectFailure)
         sample_record(),
         "mysql://someone:secret@127.0.0.1:" + std::to_string(port) + "/inventario");
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().kind, SubmissionErrorKind::client);
+    EXPECT_EQ(result.error().kind, DatabaseErrorKind::client);
     const std::string prefix =
         "Could not connect to address `127.0.0.1:" + std::to_string(port) + "': ";
     ASSERT_TRUE(result.error().detail.starts_with(prefix)) << result.error().detail;
@@ -77,7 +77,7 @@ TEST(Submit, PortZeroIsThePortConnectedTo)
                                               "?pool_min=1&read_timeout=2");
     ASSERT_FALSE(result.has_value());
     EXPECT_FALSE(default_port->has_pending_connection());
-    EXPECT_EQ(result.error().kind, SubmissionErrorKind::client);
+    EXPECT_EQ(result.error().kind, DatabaseErrorKind::client);
     const std::string prefix = "Could not connect to address `127.0.0.1:0': ";
     ASSERT_TRUE(result.error().detail.starts_with(prefix)) << result.error().detail;
     // The system's text and code: refused on Linux (and Wine), "not available" on Windows.
@@ -275,7 +275,7 @@ TEST(Submit, UnreadableSecurityFilesFailBeforeAnyConnection)
                 sample_record(), "mysql://u:p@127.0.0.1:1/db?ssl_mode=verify_identity&" +
                                      parameter + "=" + testing::percent_encoded(file.string()));
             ASSERT_FALSE(result.has_value());
-            EXPECT_EQ(result.error().kind, SubmissionErrorKind::client);
+            EXPECT_EQ(result.error().kind, DatabaseErrorKind::client);
             EXPECT_TRUE(result.error().detail.starts_with("Cannot read the file `" + file.string() +
                                                           "' of URL parameter `" + parameter +
                                                           "': "))

@@ -52,7 +52,7 @@ struct FailureCase {
     std::string password;
     std::string database;
     std::string query;
-    SubmissionErrorKind kind;
+    DatabaseErrorKind kind;
     std::string detail_prefix;
 };
 
@@ -60,18 +60,18 @@ TEST_F(SubmitToServer, ReportsEachFailureAndLeavesNothingBehind)
 {
     const std::vector<FailureCase> cases = {
         {"wrong password", server.insert_user, server.insert_password + "x", server.database, "",
-         SubmissionErrorKind::server, "ERROR 1045 (28000): Access denied for user '"},
+         DatabaseErrorKind::server, "ERROR 1045 (28000): Access denied for user '"},
         {"unknown database", server.insert_user, server.insert_password, "inventario_nowhere", "",
-         SubmissionErrorKind::server, "ERROR 1044 (42000): Access denied for user '"},
+         DatabaseErrorKind::server, "ERROR 1044 (42000): Access denied for user '"},
         {"no database", server.insert_user, server.insert_password, "", "",
-         SubmissionErrorKind::server, "ERROR 1046 (3D000): No database selected"},
+         DatabaseErrorKind::server, "ERROR 1046 (3D000): No database selected"},
         {"missing table", server.insert_user, server.insert_password, "inventario_notable", "",
-         SubmissionErrorKind::server,
+         DatabaseErrorKind::server,
          "ERROR 1146 (42S02): Table 'inventario_notable.devices' doesn't exist"},
         {"missing column", server.insert_user, server.insert_password, "inventario_badcol", "",
-         SubmissionErrorKind::server, "ERROR 1054 (42S22): Unknown column 'user_name'"},
+         DatabaseErrorKind::server, "ERROR 1054 (42S22): Unknown column 'user_name'"},
         {"tenth connection refused", server.nine_user, server.nine_password, server.database, "",
-         SubmissionErrorKind::server,
+         DatabaseErrorKind::server,
          "ERROR 1226 (42000): User '" + server.nine_user +
              "' has exceeded the 'max_user_connections' resource"},
     };

@@ -1,21 +1,21 @@
-#include "connector/submission_error.h"
+#include "connector/database_error.h"
 
 namespace inventario {
 
 namespace {
 
-std::string_view label(SubmissionErrorKind kind)
+std::string_view label(DatabaseErrorKind kind)
 {
     switch (kind) {
-    case SubmissionErrorKind::url:
+    case DatabaseErrorKind::url:
         return "UrlError";
-    case SubmissionErrorKind::server:
+    case DatabaseErrorKind::server:
         return "ServerError";
-    case SubmissionErrorKind::client:
+    case DatabaseErrorKind::client:
         return "ClientError";
-    case SubmissionErrorKind::io:
+    case DatabaseErrorKind::io:
         return "IoError";
-    case SubmissionErrorKind::packet:
+    case DatabaseErrorKind::packet:
         return "PacketError";
     }
     return "Error";
@@ -23,7 +23,7 @@ std::string_view label(SubmissionErrorKind kind)
 
 } // namespace
 
-std::string SubmissionError::display_text() const
+std::string DatabaseError::display_text() const
 {
     std::string text{label(kind)};
     text += " { ";

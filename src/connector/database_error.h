@@ -6,11 +6,12 @@
 
 namespace inventario {
 
-enum class SubmissionErrorKind { url, server, client, io, packet };
+enum class DatabaseErrorKind { url, server, client, io, packet };
 
-// The one error value of a failed submission; detail is the kind's own text.
-struct SubmissionError {
-    SubmissionErrorKind kind;
+// The one error value of a failed connection or statement (the program's submission, the
+// report's read); detail is the kind's own text.
+struct DatabaseError {
+    DatabaseErrorKind kind;
     std::string detail;
     // The server's own error number (ER_...) when the server refused; nullopt for every failure
     // of the client, which callers tell apart by kind and detail.
