@@ -194,22 +194,11 @@ std::string_view csv_format(ChangeValue value)
     return {};
 }
 
-void append_data_contract(std::string& out)
+namespace {
+
+// The columns of the page's machine and change tables, each key with its title.
+void append_views(JsonList& contract)
 {
-    out += '{';
-    JsonList contract{out};
-
-    std::string& tables_out = contract.key("tablas");
-    tables_out += '{';
-    JsonList tables{tables_out};
-    append_machine_table(tables);
-    append_table(tables, k_uses_table, k_use_columns);
-    append_change_table(tables);
-    append_table(tables, k_weeks_table, k_week_columns);
-    append_table(tables, k_renames_table, k_rename_columns);
-    append_table(tables, k_duplicates_table, k_duplicate_columns);
-    tables_out += '}';
-
     std::string& machine_view = contract.key("vistaEquipos");
     machine_view += '[';
     JsonList machine_columns{machine_view};
@@ -238,12 +227,12 @@ void append_data_contract(std::string& out)
         item += '}';
     }
     change_view += ']';
+}
 
-    append_csv_columns(contract.key("csvEquipos"), k_machine_columns,
-                       [](const MachineColumn& column) { return data_key(column); });
-    append_csv_columns(contract.key("csvCambios"), k_change_columns,
-                       [](const ChangeColumn& column) { return column.key; });
-
+// The texts the page shows for the data: the fields, the change kinds, the summary's figures and
+// the capacity units.
+void append_labels(JsonList& contract)
+{
     std::string& fields_out = contract.key("campos");
     fields_out += '{';
     JsonList fields{fields_out};
@@ -281,6 +270,34 @@ void append_data_contract(std::string& out)
         append_string(units.next(), unit);
     }
     units_out += ']';
+}
+
+} // namespace
+
+void append_data_contract(std::string& out)
+{
+    out += '{';
+    JsonList contract{out};
+
+    std::string& tables_out = contract.key("tablas");
+    tables_out += '{';
+    JsonList tables{tables_out};
+    append_machine_table(tables);
+    append_table(tables, k_uses_table, k_use_columns);
+    append_change_table(tables);
+    append_table(tables, k_weeks_table, k_week_columns);
+    append_table(tables, k_renames_table, k_rename_columns);
+    append_table(tables, k_duplicates_table, k_duplicate_columns);
+    tables_out += '}';
+
+    append_views(contract);
+
+    append_csv_columns(contract.key("csvEquipos"), k_machine_columns,
+                       [](const MachineColumn& column) { return data_key(column); });
+    append_csv_columns(contract.key("csvCambios"), k_change_columns,
+                       [](const ChangeColumn& column) { return column.key; });
+
+    append_labels(contract);
     out += '}';
 }
 
