@@ -75,26 +75,12 @@ ReportError writer_failure(const ReportRequest& request, ReportError error)
     return error;
 }
 
-} // namespace
-
-std::expected<void, ReportError> write_report(const ReportRequest& request)
+// The server's NOW(): the moment of the snapshot, which the page and the CSVs count from.
+std::expected<ReportMoment, ReportError> read_moment(InventorySnapshot& snapshot)
 {
-    const auto options = connection_options();
-    if (!options) {
-        return std::unexpected(options.error());
-    }
-    // From the login to the last rename: the read, the rules, the writing and the renames.
-    const auto guard = InterruptionGuard::install(request.time_limit);
-    if (!guard) {
-        return std::unexpected(ReportError{ReportErrorKind::reading, describe(guard.error())});
-    }
-    auto snapshot = InventorySnapshot::open(*options, request.time_limit, *guard);
-    if (!snapshot) {
-        return std::unexpected(std::move(snapshot.error()));
-    }
     ReportMoment moment;
     bool moment_read = false;
-    auto read = snapshot->stream(k_moment_query, 1, [&moment, &moment_read](ResultRow row) {
+    auto read = snapshot.stream(k_moment_query, 1, [&moment, &moment_read](ResultRow row) {
         const std::optional<DateKey> now = row[0] ? parse_date(*row[0]) : std::nullopt;
         if (!now) {
             return std::expected<void, ReportError>{std::unexpected(
@@ -109,43 +95,56 @@ std::expected<void, ReportError> write_report(const ReportRequest& request)
             ReportError{ReportErrorKind::reading, "the server sent no readable NOW()"});
     }
     if (!read) {
-        return read;
+        return std::unexpected(std::move(read.error()));
     }
+    return moment;
+}
 
+// The one pass over devices, the late machines read again, the snapshot ended and the rules
+// applied; an interruption between the steps ends it.
+std::expected<Fleet, ReportError> read_fleet(InventorySnapshot& snapshot,
+                                             const ReportRequest& request)
+{
     FleetPass pass;
-    read = snapshot->stream(FleetPass::space_weight_query(), 1, [&pass](ResultRow row) {
+    auto read = snapshot.stream(FleetPass::space_weight_query(), 1, [&pass](ResultRow row) {
         pass.set_space_weight(row[0].value_or(std::string_view{}));
         return std::expected<void, ReportError>{};
     });
     if (!read) {
-        return read;
+        return std::unexpected(std::move(read.error()));
     }
     Progress progress;
     read =
-        snapshot->stream(FleetPass::query(), FleetPass::columns, [&progress, &pass](ResultRow row) {
+        snapshot.stream(FleetPass::query(), FleetPass::columns, [&progress, &pass](ResultRow row) {
             progress.add_row();
             return pass.add(row);
         });
     // Machines with a run dated before one read earlier: their runs again, in date order.
     if (const std::optional<std::string> again = read ? pass.again_query() : std::nullopt) {
-        read = snapshot->stream(*again, FleetPass::columns,
-                                [&pass](ResultRow row) { return pass.add_again(row); });
+        read = snapshot.stream(*again, FleetPass::columns,
+                               [&pass](ResultRow row) { return pass.add_again(row); });
     }
     progress.finish();
+    if (read) {
+        read = snapshot.finish();
+    }
+    if (read) {
+        read = stop_if_interrupted(request);
+    }
     if (!read) {
-        return read;
+        return std::unexpected(std::move(read.error()));
     }
-    if (auto finished = snapshot->finish(); !finished) {
-        return finished;
-    }
+    Fleet fleet = pass.finish();
     if (auto going_on = stop_if_interrupted(request); !going_on) {
-        return going_on;
+        return std::unexpected(std::move(going_on.error()));
     }
-    const Fleet fleet = pass.finish();
-    if (auto going_on = stop_if_interrupted(request); !going_on) {
-        return going_on;
-    }
+    return fleet;
+}
 
+// The writer over a new temporary file for the page and each CSV asked for.
+std::expected<ReportWriter, ReportError> open_writer(const ReportRequest& request,
+                                                     ReportMoment moment)
+{
     auto page = create_file(request.output);
     if (!page) {
         return std::unexpected(std::move(page.error()));
@@ -166,12 +165,43 @@ std::expected<void, ReportError> write_report(const ReportRequest& request)
         }
         changes_csv.emplace(std::move(*created));
     }
-    ReportWriter writer{std::move(*page), std::move(csv), std::move(changes_csv),
+    return ReportWriter{std::move(*page), std::move(csv), std::move(changes_csv),
                         request.stale_days, std::move(moment)};
-    if (auto written = writer.write(fleet); !written) {
+}
+
+} // namespace
+
+std::expected<void, ReportError> write_report(const ReportRequest& request)
+{
+    const auto options = connection_options();
+    if (!options) {
+        return std::unexpected(options.error());
+    }
+    // From the login to the last rename: the read, the rules, the writing and the renames.
+    const auto guard = InterruptionGuard::install(request.time_limit);
+    if (!guard) {
+        return std::unexpected(ReportError{ReportErrorKind::reading, describe(guard.error())});
+    }
+    auto snapshot = InventorySnapshot::open(*options, request.time_limit, *guard);
+    if (!snapshot) {
+        return std::unexpected(std::move(snapshot.error()));
+    }
+    auto moment = read_moment(*snapshot);
+    if (!moment) {
+        return std::unexpected(std::move(moment.error()));
+    }
+    const auto fleet = read_fleet(*snapshot, request);
+    if (!fleet) {
+        return std::unexpected(fleet.error());
+    }
+    auto writer = open_writer(request, std::move(*moment));
+    if (!writer) {
+        return std::unexpected(std::move(writer.error()));
+    }
+    if (auto written = writer->write(*fleet); !written) {
         return std::unexpected(writer_failure(request, std::move(written.error())));
     }
-    if (auto finished = writer.finish(); !finished) {
+    if (auto finished = writer->finish(); !finished) {
         return std::unexpected(writer_failure(request, std::move(finished.error())));
     }
     return {};
