@@ -512,12 +512,14 @@ async function main() {
       await open("");
       const [oldName, newName] = expected.truth.renames[1]; // renamed recently: not silent yet
       check(!(await machineNames()).includes(oldName), "the old name " + oldName + " is not in the machine table by default");
+      check(!(await text("#conteo-equipos")).includes("filtradas"), "unfiltered, the machine table's row count says no filter: " + (await text("#conteo-equipos")));
       const old = expected.renamedOld.length;
       check((await text("#nota-nombres")).includes("Hay " + old + " nombres más que equipos"), "the summary says why names and PCs differ: " + (await text("#nota-nombres")));
       same(await page.$eval("#nombres-antiguos", (c) => c.checked), false, "the switch of the old names is off");
       await page.click("#nombres-antiguos");
       await page.waitForFunction(() => location.hash.includes("nombres-antiguos=si"), { timeout: 30000 });
       same(number(await text("#equipos-filtrados")), expected.machines, "with the switch, every name in #equipos-filtrados");
+      check(!(await text("#conteo-equipos")).includes("filtradas"), "with the switch, every name is a row of the view: " + (await text("#conteo-equipos")));
       same(number(await text("#total-activos")), expected.activeNames, "with the switch, active names in #total-activos");
       await open("nombres-antiguos=si");
       same(await page.$eval("#nombres-antiguos", (c) => c.checked), true, "the switch from the address");

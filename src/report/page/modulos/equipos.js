@@ -141,7 +141,9 @@ const Equipos = (function () {
         preparar(f.N);
         return otrosTextos;
       });
-      const n = tabla.filtrar(Filtros.equipos(valores, f.E, f.T, f.planoDe, busqueda, f.antiguo));
+      // The old names of renames are no rows of the view unless it asks for them.
+      const vista = Filtros.contar(Filtros.cuenta(valores, f.antiguo), f.N);
+      const n = tabla.filtrar(Filtros.equipos(valores, f.E, f.T, f.planoDe, busqueda, f.antiguo), vista);
       texto("equipos-filtrados", formato(n));
       // Which search the table now shows, for whoever waits for it (the browser test).
       document.getElementById("conteo-equipos").dataset.busqueda = valores.buscar;

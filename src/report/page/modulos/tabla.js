@@ -19,7 +19,8 @@ const Tabla = (function () {
     // chosen, and the ones that pass the filter, in that order: a filter keeps the order and
     // needs no sort.
     let todasFilas = opciones.inicial ? opciones.inicial.slice() : Array.from({ length: total }, (_, i) => i);
-    const base = todasFilas.length;
+    // The rows the view holds before any filter, which the row count says it was filtered from.
+    let base = todasFilas.length;
     let acepta = null;
     let filas = todasFilas;
     const hechas = new Map();
@@ -184,8 +185,10 @@ const Tabla = (function () {
     }
 
     // Keeps the rows for which acepta(i) holds (null: every row), in the current order.
-    function filtrar(prueba) {
+    // deCuantas: the rows of the view before the filters, when the view leaves some out by default.
+    function filtrar(prueba, deCuantas) {
       acepta = prueba;
+      base = deCuantas === undefined ? todasFilas.length : deCuantas;
       elegir();
       irA(0);
       return filas.length;
