@@ -5,12 +5,12 @@
 #include <cstring>
 #include <memory>
 
-#include <connector_plugin.h>
 #include <errmsg.h>
 
 #include "base/ansi_code_page.h"
 #include "base/files.h"
 #include "base/os_error.h"
+#include "connector/authentication_plugin.h"
 #include "connector/security_platform.h"
 
 namespace inventario {
@@ -46,18 +46,8 @@ int refuse_dialog(MYSQL_PLUGIN_VIO*, MYSQL* mysql)
 constexpr st_mysql_client_plugin_AUTHENTICATION
 stand_in(const char* name, int (*authenticate)(MYSQL_PLUGIN_VIO*, MYSQL*))
 {
-    return {MYSQL_CLIENT_AUTHENTICATION_PLUGIN,
-            MYSQL_CLIENT_AUTHENTICATION_PLUGIN_INTERFACE_VERSION,
-            name,
-            "inventario",
-            "Refuses a login method that would reveal the password",
-            {1, 0, 0},
-            "GPL",
-            nullptr,
-            nullptr,
-            nullptr,
-            nullptr,
-            authenticate};
+    return authentication_plugin(name, "Refuses a login method that would reveal the password",
+                                 authenticate);
 }
 
 // Connector/C keeps pointers to registered plugins for the life of the process.

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
-#include <connector_plugin.h>
 #include <dlfcn.h>
 #include <errmsg.h>
+
+#include "connector/authentication_plugin.h"
 
 namespace inventario {
 
@@ -87,18 +88,8 @@ int authenticate_sha256(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql)
 constexpr st_mysql_client_plugin_AUTHENTICATION
 deferred(const char* name, int (*authenticate)(MYSQL_PLUGIN_VIO*, MYSQL*))
 {
-    return {MYSQL_CLIENT_AUTHENTICATION_PLUGIN,
-            MYSQL_CLIENT_AUTHENTICATION_PLUGIN_INTERFACE_VERSION,
-            name,
-            "inventario",
-            "Loads the method's plugin file when the server asks for the method",
-            {1, 0, 0},
-            "GPL",
-            nullptr,
-            nullptr,
-            nullptr,
-            nullptr,
-            authenticate};
+    return authentication_plugin(
+        name, "Loads the method's plugin file when the server asks for the method", authenticate);
 }
 
 // Connector/C keeps pointers to registered plugins for the life of the process.
