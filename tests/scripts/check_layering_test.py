@@ -24,8 +24,8 @@ def script():
 
 def load_script():
     loader = importlib.machinery.SourceFileLoader("check_layering", str(script()))
-    spec = importlib.util.spec_from_loader("check_layering", loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("check_layering", loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 

@@ -196,19 +196,26 @@ async function main() {
       return (await rows("tabla-equipos")).map((r) => r[0]);
     }
 
+    // The texts of the elements of selector (those that match pattern, when given; those shown,
+    // when shownOnly) drawn on more than one line: the lines of their text nodes' boxes.
+    const onSeveralLines = (selector, pattern, shownOnly) => page.$$eval(selector, (nodes, source, shown) => {
+      const matches = source === null ? null : new RegExp(source, "u");
+      return nodes.filter((node) => {
+        if ((matches && !matches.test(node.textContent)) || (shown && !node.offsetParent)) return false;
+        const tops = new Set();
+        const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+        for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+          const range = document.createRange();
+          range.selectNodeContents(t);
+          for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top / 4));
+        }
+        return tops.size > 1;
+      }).map((node) => node.textContent);
+    }, pattern ? pattern.source : null, shownOnly);
     // An ordinary machine name, a capacity figure ("119 GB") or a word that is not a figure
-    // ("desconocido") drawn on more than one line: the lines of its text's boxes.
-    const brokenWords = () => page.$$eval("#tabla-equipos tbody td:is(.c-nombre, .c-memoria, .c-disco)", (tds) => tds.filter((td) => {
-      if (!/^[\p{L}\p{N}._,-]{1,24}( (B|KB|MB|GB|TB|PB))?$/u.test(td.textContent)) return false;
-      const tops = new Set();
-      const walker = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
-      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-        const range = document.createRange();
-        range.selectNodeContents(node);
-        for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top / 4));
-      }
-      return tops.size > 1;
-    }).map((td) => td.textContent));
+    // ("desconocido") drawn on more than one line.
+    const brokenWords = () => onSeveralLines("#tabla-equipos tbody td:is(.c-nombre, .c-memoria, .c-disco)",
+      /^[\p{L}\p{N}._,-]{1,24}( (B|KB|MB|GB|TB|PB))?$/u, false);
     // The lines of each ordinary machine row (a name of the fleet's own, not a hostile one).
     const rowLines = () => page.$$eval("#tabla-equipos tbody tr", (trs) => trs.filter((tr) => /^PC-(?!INYECCION)/.test(tr.cells[0].textContent)).map((tr) => {
       const style = getComputedStyle(tr.cells[1]);
@@ -216,29 +223,9 @@ async function main() {
       return [tr.cells[0].textContent, Math.round((tr.getBoundingClientRect().height - padding - 1) / parseFloat(style.lineHeight))];
     }));
     // A word of a login (its domain, its user), a name or a capacity on more than one line, in
-    // any table; and a login of ordinary words on more than one line (each counts the lines of
-    // a node's text boxes).
-    const brokenParts = () => page.$$eval("main td .entera", (spans) => spans.filter((node) => {
-      const tops = new Set();
-      const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
-      for (let t = walker.nextNode(); t; t = walker.nextNode()) {
-        const range = document.createRange();
-        range.selectNodeContents(t);
-        for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top / 4));
-      }
-      return node.offsetParent && tops.size > 1;
-    }).map((node) => node.textContent));
-    const brokenLogins = () => page.$$eval("#tabla-equipos td.c-usuario", (tds) => tds.filter((node) => {
-      if (!/^[\p{L}\p{N}._-]+\\[\p{L}\p{N}._-]+$/u.test(node.textContent)) return false;
-      const tops = new Set();
-      const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
-      for (let t = walker.nextNode(); t; t = walker.nextNode()) {
-        const range = document.createRange();
-        range.selectNodeContents(t);
-        for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top / 4));
-      }
-      return tops.size > 1;
-    }).map((node) => node.textContent));
+    // any table; and a login of ordinary words on more than one line.
+    const brokenParts = () => onSeveralLines("main td .entera", null, true);
+    const brokenLogins = () => onSeveralLines("#tabla-equipos td.c-usuario", /^[\p{L}\p{N}._-]+\\[\p{L}\p{N}._-]+$/u, false);
     // A select whose chosen label is wider than its box (less its padding and arrow).
     const cutSelects = () => page.$$eval("main select", (selects) => selects.filter((s) => s.offsetParent && s.selectedIndex >= 0).filter((s) => {
       const style = getComputedStyle(s);
